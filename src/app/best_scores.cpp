@@ -1,0 +1,137 @@
+#include "app/best_scores.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "scenes/select_scene.h"
+
+namespace {
+
+constexpr const char* BestScoreFile = "pref.dat";
+constexpr uint8_t LineFeed = 0x0A;
+constexpr uint8_t CarriageReturn = 0x0D;
+// 80 logical bytes never take more than twice as many stored ones.
+constexpr size_t MaxStoredBytes = 2 * BestScoreBytes;
+
+bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+std::string temporaryNameFor(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return dir + "." + base + ".XXXXXX";
+}
+
+} // namespace
+
+std::vector<uint8_t> encodeBestScores(const uint32_t (&scores)[BestScoreCount]) {
+    std::vector<uint8_t> stored;
+    stored.reserve(MaxStoredBytes);
+    for (uint32_t score : scores) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            const auto byte = static_cast<uint8_t>(score >> shift);
+            if (byte == LineFeed) {
+                stored.push_back(CarriageReturn);
+            }
+            stored.push_back(byte);
+        }
+    }
+    return stored;
+}
+
+bool decodeBestScores(const uint8_t* data, size_t size, uint32_t (&scores)[BestScoreCount]) {
+    uint8_t logical[BestScoreBytes];
+    size_t count = 0;
+    for (size_t i = 0; i < size && count < BestScoreBytes; ++i) {
+        if (data[i] == CarriageReturn && i + 1 < size && data[i + 1] == LineFeed) {
+            ++i; // the pair stands for the line feed alone
+        }
+        logical[count++] = data[i];
+    }
+    if (count < BestScoreBytes) {
+        return false; // a short file changes nothing, not even the entries it holds
+    }
+    for (int s = 0; s < BestScoreCount; ++s) {
+        const uint8_t* p = logical + 4 * s;
+        scores[s] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                    (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    }
+    return true;
+}
+
+void loadBestScores() {
+    std::FILE* file = std::fopen(BestScoreFile, "rb");
+    if (file == nullptr) {
+        return;
+    }
+    uint8_t stored[MaxStoredBytes];
+    const size_t size = std::fread(stored, 1, sizeof stored, file);
+    std::fclose(file);
+    uint32_t scores[BestScoreCount];
+    if (!decodeBestScores(stored, size, scores)) {
+        return;
+    }
+    for (int16_t s = 0; s < BestScoreCount; ++s) {
+        selectScene->setBestScore(s, scores[s]);
+    }
+}
+
+void saveBestScores() {
+    uint32_t scores[BestScoreCount];
+    for (int16_t s = 0; s < BestScoreCount; ++s) {
+        scores[s] = selectScene->bestScore(s);
+    }
+    if (!writeFileAtomically(BestScoreFile, encodeBestScores(scores))) {
+        std::fprintf(stderr, "rings: cannot save the best scores to %s: %s\n", BestScoreFile,
+                     std::strerror(errno));
+    }
+}
+
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    // The old file stays whole until the new one is complete on disk.
+    std::string temporary = temporaryNameFor(path);
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) {
+        const int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return true;
+    }
+    const int failure = ok ? errno : savedErrno;
+    ::unlink(temporary.c_str());
+    errno = failure;
+    return false;
+}

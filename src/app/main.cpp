@@ -1,0 +1,79 @@
+// The entry point: the command line, then the shell with the SDL2 window or no window at all.
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "app/recorder.h"
+#include "app/script.h"
+#include "app/shell.h"
+#include "app/trace.h"
+#include "platform/headless_backend.h"
+#include "platform/sdl_backend.h"
+
+namespace {
+
+void printError(const std::string& message) {
+    // Every message of the program is one line that says who is speaking.
+    const bool named = message.rfind("rings: ", 0) == 0;
+    std::fprintf(stderr, "%s%s\n", named ? "" : "rings: ", message.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    std::string message;
+    switch (parseOptions(argc, argv, options, message)) {
+    case OptionsOutcome::ExitOk:
+        std::fputs(message.c_str(), stdout);
+        return 0;
+    case OptionsOutcome::ExitError:
+        printError(message);
+        return 2;
+    case OptionsOutcome::Run:
+        break;
+    }
+
+    // Everything that can be wrong with the input is found before any file is touched.
+    InputScript script;
+    if (!options.inputFile.empty() && !loadScript(options.inputFile, script, message)) {
+        printError(message);
+        return 2;
+    }
+    Recorder recorder;
+    TraceWriter trace;
+    if (!options.recordFile.empty() && !recorder.open(options.recordFile, message)) {
+        printError(message);
+        return 2;
+    }
+    if (!options.traceFile.empty() && !trace.open(options.traceFile, message)) {
+        printError(message);
+        return 2;
+    }
+
+    std::unique_ptr<SystemBackend> backend;
+    if (options.headless) {
+        backend = std::make_unique<HeadlessBackend>();
+        // With no SDL to turn them into a window close, stop signals end the run cleanly here.
+        std::signal(SIGINT, HeadlessBackend::requestClose);
+        std::signal(SIGTERM, HeadlessBackend::requestClose);
+    } else {
+        backend = createSdlBackend(SdlOptions{options.window, options.scale});
+    }
+    std::unique_ptr<ScriptPlayer> player;
+    if (!options.inputFile.empty()) {
+        player = std::make_unique<ScriptPlayer>(script);
+    }
+
+    ShellConfig config;
+    config.backend = backend.get();
+    config.hasSeed = options.hasSeed || script.hasSeed;
+    config.seed = options.hasSeed ? options.seed : script.seed;
+    config.script = player.get();
+    config.recorder = options.recordFile.empty() ? nullptr : &recorder;
+    config.trace = options.traceFile.empty() ? nullptr : &trace;
+    config.snapshots = options.snapshots;
+    return runApplication(config);
+}

@@ -1,0 +1,35 @@
+// The command line.
+//
+// Long options only. A value may be the next argument ("--seed 7") or follow an equals sign
+// ("--seed=7"). Every option but --snapshot may be given once. --help and --version act as soon
+// as they are reached; an error in an earlier argument is reported instead.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+
+struct Options {
+    bool window = false;
+    int scale = 2;
+    bool scaleGiven = false;
+    bool headless = false;
+    std::string inputFile;
+    bool hasSeed = false;
+    uint32_t seed = 0;
+    std::string recordFile;
+    std::string traceFile;
+    std::vector<SnapshotRequest> snapshots;
+};
+
+enum class OptionsOutcome {
+    Run,       // start the game with the options
+    ExitOk,    // --help or --version: print message to stdout, exit 0
+    ExitError, // print message (one line, no newline, starts "rings: ") to stderr, exit 2
+};
+
+OptionsOutcome parseOptions(int argc, const char* const* argv, Options& options,
+                            std::string& message);
+std::string usageText();

@@ -1,0 +1,29 @@
+#include "app/pacing.h"
+
+#include "platform/backend.h"
+
+uint32_t lastFrameTime = 0;
+
+namespace {
+SystemBackend* pacingClock = nullptr;
+}
+
+void setPacingClock(SystemBackend* clock) { pacingClock = clock; }
+
+void waitFrame(uint32_t milliseconds) {
+    if (pacingClock == nullptr) {
+        return;
+    }
+    // Differences are taken modulo 2^32, so the clock may wrap between two frames.
+    uint32_t now = pacingClock->milliseconds();
+    if (now - lastFrameTime < milliseconds) {
+        // Sleep most of the way instead of burning a core, then spin the last stretch.
+        pacingClock->idleUntil(lastFrameTime + milliseconds);
+        now = pacingClock->milliseconds();
+        while (now - lastFrameTime < milliseconds) {
+            now = pacingClock->milliseconds();
+        }
+    }
+    // The frame is measured from when this wait ended; lost time is not made up.
+    lastFrameTime = now;
+}

@@ -1,0 +1,11 @@
+// Frame pacing: each frame's flip comes at least the given time after the previous wait ended.
+#pragma once
+
+#include <cstdint>
+
+class SystemBackend;
+
+extern uint32_t lastFrameTime;
+
+void setPacingClock(SystemBackend* clock);
+void waitFrame(uint32_t milliseconds);

@@ -1,0 +1,26 @@
+// The screens of the game and the globals that name them.
+#pragma once
+
+class Scene {
+  public:
+    // Asks the shell to switch to this scene at the end of the current loop pass.
+    virtual void activate();
+    virtual ~Scene() = default;
+    virtual void enter() {}
+    virtual void leave() {}
+    virtual void frame() {}
+    // Escape released while this scene is current; quits unless a scene says otherwise.
+    virtual void onEscape();
+};
+
+class TitleScene;
+class SelectScene;
+class GameScene;
+class ResultScene;
+
+extern Scene* currentScene;
+extern Scene* pendingScene;
+extern TitleScene* titleScene;
+extern SelectScene* selectScene;
+extern GameScene* gameScene;
+extern ResultScene* resultScene;

@@ -1,0 +1,56 @@
+// Input scripts: a seed, frame records and window messages, read whole before the game starts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input.h"
+
+enum class ScriptItemKind { Frame, Escape, Close };
+
+struct ScriptItem {
+    ScriptItemKind kind = ScriptItemKind::Frame;
+    uint8_t buttons = 0; // bit b set: Button b held
+    uint32_t count = 1;  // consecutive frames with these buttons
+};
+
+constexpr uint32_t MaxRecordCount = 1000000; // the largest xCOUNT
+// The letter of each Button in a frame record, indexed by Button.
+constexpr char ButtonLetters[ButtonCount + 1] = "LRUDF";
+
+struct InputScript {
+    bool hasSeed = false;
+    uint32_t seed = 0;
+    std::vector<ScriptItem> items; // in script order, each line its own item
+};
+
+// Parses the whole text. On error fills `error` with one line, no newline, in the compiler form
+// "FILE:LINE: what was expected" (lines counted from 1), which the program prints after "rings: ".
+bool parseScript(std::string_view text, const std::string& fileName, InputScript& script,
+                 std::string& error);
+// Reads the file whole and parses it; an unreadable file gives "rings: FILE: reason".
+bool loadScript(const std::string& path, InputScript& script, std::string& error);
+
+// Plays a parsed script, which must outlive it.
+//
+// Each main-loop pass first calls takeMessage; only when it returns false may a frame run, and
+// then hasFrame tells whether a frame record is left (false: the script is over, close). Nothing
+// is skipped: while a message is at the head, hasFrame is false and sample leaves all buttons up
+// and consumes nothing.
+class ScriptPlayer : public InputSource {
+  public:
+    explicit ScriptPlayer(const InputScript& script);
+    // Takes the message at the head of the script, if one is there.
+    bool takeMessage(ScriptItemKind& kind);
+    bool hasFrame() const;
+    // One frame of the head record.
+    void sample(InputFrame& frame) override;
+
+  private:
+    void skipEmptyRecords();
+    const InputScript& script;
+    size_t next = 0;
+    uint32_t usedOfNext = 0;
+};

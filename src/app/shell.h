@@ -1,0 +1,41 @@
+// The application shell: start-up, the main loop with its scene switches, and shutdown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class SystemBackend;
+class ScriptPlayer;
+class Recorder;
+class TraceWriter;
+
+struct SnapshotRequest {
+    uint64_t frame;
+    std::string file;
+};
+
+struct ShellConfig {
+    SystemBackend* backend = nullptr;
+    bool hasSeed = false; // otherwise the clock seeds the generator
+    uint32_t seed = 0;
+    ScriptPlayer* script = nullptr;  // replaces the device and supplies esc/close
+    Recorder* recorder = nullptr;    // writes what the frames sampled
+    TraceWriter* trace = nullptr;    // one line per frame run
+    std::vector<SnapshotRequest> snapshots;
+};
+
+extern int appActive;
+extern uint64_t framesRun; // frames run since start-up
+
+// The whole program after the command line: returns the exit code (1 when start-up fails).
+int runApplication(ShellConfig& config);
+
+// The loop's collaborators, for driving runMainLoop on its own (tests).
+void useShellConfig(ShellConfig* config);
+
+bool initApplication(ShellConfig& config);
+void createScenes();
+int runMainLoop();
+void quitApplication();
+void destroyScenes();

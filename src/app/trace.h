@@ -1,0 +1,30 @@
+// --trace: one compact JSON line per frame run, from the scenes' own fields.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class Scene;
+
+// Appends the line for one frame, without the newline. `scene` is told apart by comparing it
+// with the four scene globals; anything else gives "scene":null and no scene keys.
+void appendTraceLine(std::string& out, uint64_t frame, const Scene* scene);
+// The same as a string of its own, for tests and tools.
+std::string traceLine(uint64_t frame, const Scene* scene);
+
+// Lines gather in a buffer reserved at open and reach the file in large writes; nothing is
+// allocated per frame.
+class TraceWriter {
+  public:
+    ~TraceWriter();
+    // Creates or truncates the file; on failure `error` is one line: "rings: --trace: ...".
+    bool open(const std::string& path, std::string& error);
+    void writeFrame(uint64_t frame, const Scene* scene);
+    void close();
+
+  private:
+    void writeBuffer();
+    std::FILE* file = nullptr;
+    std::string buffer;
+};

@@ -1,0 +1,55 @@
+// The display: off-screen surfaces in RGB565 with black as the transparent colour, a 640 x 480
+// back buffer, clipped sprites, unclipped cells, and the one way numbers are drawn.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SurfaceHandle;
+// Null means "no surface"; it is accepted everywhere and draws nothing.
+using Surface = SurfaceHandle*;
+
+// Right and bottom are exclusive.
+struct CellRect {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
+class SystemBackend;
+
+// Creates the back buffer and asks the backend to bring up its presentation.
+bool initDisplay(SystemBackend& backend, int width, int height, int bitsPerPixel);
+// Why the last initDisplay failed, one line.
+const std::string& displayError();
+// Releases the presentation, the back buffer and every surface still loaded.
+void shutdownDisplay();
+
+Surface createSurface(int width, int height);
+Surface loadBitmap(const char* fileName);
+void releaseSurface(Surface surface);
+
+void beginFrame();
+void drawSprite(int x, int y, Surface surface, bool keyed);
+void drawCell(int x, int y, Surface surface, const CellRect& cell, bool keyed);
+void flipFrame();
+void drawNumber(uint32_t value, int right, int y, Surface strip, int glyphWidth, int glyphHeight);
+
+// Pixels covered by every sprite and cell drawn so far (after clipping); for benchmarks.
+extern uint64_t drawnPixelCount;
+
+// Read access for snapshots, tests and tools.
+struct PixelView {
+    const uint16_t* pixels; // first pixel of the top row
+    int width;
+    int height;
+    int pitch; // in pixels
+};
+PixelView backBufferView();
+int surfaceWidth(Surface surface);
+int surfaceHeight(Surface surface);
+// Copies the surface's pixels (width * height, row by row); false for a null surface.
+bool copySurfacePixels(Surface surface, uint16_t* out);
+// Paints a surface's pixels (width * height values); for tests and tools.
+void fillSurfacePixels(Surface surface, const uint16_t* pixels);

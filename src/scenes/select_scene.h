@@ -1,0 +1,51 @@
+// The stage-select grid with its gliding highlight, and the table of best scores.
+#pragma once
+
+#include <cstdint>
+
+#include "app/best_scores.h"
+#include "app/scene.h"
+#include "platform/display.h"
+
+constexpr int StageCount = 20;
+
+struct CellCorner {
+    int16_t x;
+    int16_t y;
+};
+
+// Five cells per row, 128 pixels apart from x 0, rows 100 apart from y 80.
+constexpr CellCorner cellCorner(int16_t stage) {
+    return CellCorner{static_cast<int16_t>(128 * (stage % 5)),
+                      static_cast<int16_t>(80 + 100 * (stage / 5))};
+}
+
+// Eight balls circling the rectangle (left, top) .. (left + 2 halfWidth, top + 2 halfHeight).
+void drawBallOrbit(int16_t left, int16_t top, int16_t halfWidth, int16_t halfHeight,
+                   int16_t phase, Surface sprite);
+
+class SelectScene : public Scene {
+  public:
+    SelectScene();
+    void enter() override;
+    void leave() override;
+    void frame() override;
+
+    uint32_t bestScore(int16_t stage) const;
+    void setBestScore(int16_t stage, uint32_t score);
+
+    void update();
+    void draw();
+    void drawBestScores();
+
+    Surface selectSurface;
+    Surface ballSurface;
+    Surface digitSurface;
+    int16_t cursor;
+    uint32_t bestScores[BestScoreCount];
+    int16_t orbitPhase;
+    int16_t highlightX;
+    int16_t highlightY;
+    int16_t highlightVX; // always even
+    int16_t highlightVY;
+};

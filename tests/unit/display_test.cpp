@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/headless_backend.h"
+
+namespace {
+
+// A surface whose every pixel names its own column and row, never 0.
+Surface numberedSurface(int width, int height) {
+    Surface surface = createSurface(width, height);
+    std::vector<uint16_t> pixels(static_cast<size_t>(width * height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y * width + x)] = static_cast<uint16_t>(1 + x + 1000 * y);
+        }
+    }
+    fillSurfacePixels(surface, pixels.data());
+    return surface;
+}
+
+uint16_t at(int x, int y) {
+    const PixelView view = backBufferView();
+    return view.pixels[y * view.pitch + x];
+}
+
+// The whole screen painted with one value, so drawn pixels stand out.
+struct DisplayFixture : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(initDisplay(backend, 640, 480, 16));
+        beginFrame();
+        std::vector<uint16_t> fill(640 * 480, 0xFFFF);
+        background = createSurface(640, 480);
+        fillSurfacePixels(background, fill.data());
+        drawSprite(0, 0, background, false);
+    }
+    void TearDown() override { shutdownDisplay(); }
+    int countDrawn() {
+        int n = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                n += at(x, y) != 0xFFFF;
+            }
+        }
+        return n;
+    }
+    HeadlessBackend backend;
+    Surface background = nullptr;
+};
+
+} // namespace
+
+TEST_F(DisplayFixture, SpritesAreClippedToTheScreenAtTheirUnclippedPlace) {
+    Surface sprite = numberedSurface(32, 32);
+    drawSprite(-10, 5, sprite, true);
+    EXPECT_EQ(at(0, 5), 1 + 10);       // column 10, row 0
+    EXPECT_EQ(at(21, 36), 1 + 31 + 31000);
+    EXPECT_EQ(countDrawn(), 22 * 32);
+
+    drawSprite(0, 0, background, false);
+    drawSprite(630, 470, sprite, true);
+    EXPECT_EQ(at(630, 470), 1);
+    EXPECT_EQ(at(639, 479), 1 + 9 + 9000);
+    EXPECT_EQ(countDrawn(), 10 * 10);
+
+    drawSprite(0, 0, background, false);
+    drawSprite(700, 100, sprite, true);
+    drawSprite(-40, 100, sprite, true);
+    drawSprite(100, -32, sprite, true);
+    EXPECT_EQ(countDrawn(), 0);
+    releaseSurface(sprite);
+}
+
+TEST_F(DisplayFixture, ALargeSpriteFillsTheScreenFromItsOffset) {
+    std::vector<uint16_t> pixels(700 * 500);
+    for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 700; ++x) {
+            pixels[static_cast<size_t>(y * 700 + x)] = static_cast<uint16_t>(1 + x + 100 * (y % 100));
+        }
+    }
+    Surface big = createSurface(700, 500);
+    fillSurfacePixels(big, pixels.data());
+    drawSprite(-10, -10, big, false);
+    EXPECT_EQ(at(0, 0), 1 + 10 + 100 * 10);
+    EXPECT_EQ(at(639, 479), 1 + 649 + 100 * (489 % 100));
+    releaseSurface(big);
+}
+
+TEST_F(DisplayFixture, BlackIsTransparentOnlyWhenKeyed) {
+    std::vector<uint16_t> pixels = {0, 0x0001, 0x0020, 0x0800};
+    Surface s = createSurface(4, 1);
+    fillSurfacePixels(s, pixels.data());
+    drawSprite(10, 10, s, true);
+    EXPECT_EQ(at(10, 10), 0xFFFF);
+    EXPECT_EQ(at(11, 10), 0x0001);
+    EXPECT_EQ(at(13, 10), 0x0800);
+    drawSprite(10, 10, s, false);
+    EXPECT_EQ(at(10, 10), 0);
+    releaseSurface(s);
+}
+
+TEST_F(DisplayFixture, NumbersAreRightAlignedLeastSignificantDigitFirst) {
+    // Glyph d is filled with the value d + 1.
+    std::vector<uint16_t> strip(160 * 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            strip[static_cast<size_t>(y * 160 + x)] = static_cast<uint16_t>(x / 16 + 1);
+        }
+    }
+    Surface digits = createSurface(160, 16);
+    fillSurfacePixels(digits, strip.data());
+
+    struct Case {
+        uint32_t value;
+        int leftmost;
+        std::vector<int> glyphs; // from the left
+    };
+    const Case cases[] = {
+        {123, 584, {1, 2, 3}},
+        {0, 616, {0}},
+        {4294967295u, 472, {4, 2, 9, 4, 9, 6, 7, 2, 9, 5}},
+    };
+    for (const Case& c : cases) {
+        drawSprite(0, 0, background, false);
+        drawNumber(c.value, 632, 0, digits, 16, 16);
+        EXPECT_EQ(countDrawn(), static_cast<int>(c.glyphs.size()) * 256) << c.value;
+        for (size_t k = 0; k < c.glyphs.size(); ++k) {
+            EXPECT_EQ(at(c.leftmost + static_cast<int>(k) * 16, 5), c.glyphs[k] + 1) << c.value;
+        }
+        EXPECT_EQ(at(c.leftmost - 1, 5), 0xFFFF);
+    }
+    releaseSurface(digits);
+}
+
+TEST_F(DisplayFixture, MissingBitmapsGiveNullSurfacesThatDrawNothing) {
+    Surface missing = loadBitmap("no/such/file.bmp");
+    EXPECT_EQ(missing, nullptr);
+    drawSprite(0, 0, missing, true);
+    drawCell(0, 0, missing, CellRect{0, 0, 10, 10}, true);
+    drawNumber(5, 100, 0, missing, 10, 20);
+    releaseSurface(missing);
+    EXPECT_EQ(countDrawn(), 0);
+}

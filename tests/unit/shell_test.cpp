@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/scene.h"
+#include "app/shell.h"
+#include "platform/backend.h"
+#include "platform/display.h"
+
+namespace {
+
+std::vector<std::string> calls;
+
+class FakeBackend final : public SystemBackend {
+  public:
+    bool openWindow(std::string&) override { return true; }
+    bool openDisplay(int, int, std::string&) override { return true; }
+    void closeDisplay() override {}
+    void destroyWindow() override { calls.push_back("destroy"); }
+    void hideCursor() override {}
+    bool nextEvent(SystemEvent& event) override {
+        if (events.empty()) {
+            return false;
+        }
+        event = events.front();
+        events.pop_front();
+        calls.push_back("event");
+        return true;
+    }
+    bool startsActive() const override { return true; }
+    void restoreDisplay() override {}
+    void present(const uint16_t*, int) override {}
+    uint32_t milliseconds() override { return 0; }
+    void idleUntil(uint32_t) override {
+        calls.push_back("idle");
+        if (++idles == 3) {
+            events.push_back(SystemEvent::Activated);
+        }
+    }
+    void sample(InputFrame& frame) override { frame = InputFrame{}; }
+
+    std::deque<SystemEvent> events;
+    int idles = 0;
+};
+
+// Logs its lifecycle and runs a per-frame action.
+class LoggingScene final : public Scene {
+  public:
+    explicit LoggingScene(std::string name) : name(std::move(name)) {}
+    void enter() override { calls.push_back("enter " + name); }
+    void leave() override { calls.push_back("leave " + name); }
+    void frame() override {
+        calls.push_back("frame " + name);
+        if (onFrame) {
+            onFrame(frames);
+        }
+        ++frames;
+    }
+    std::string name;
+    int frames = 0;
+    std::function<void(int)> onFrame;
+};
+
+struct LoopFixture : ::testing::Test {
+    void SetUp() override {
+        calls.clear();
+        config.backend = &backend;
+        useShellConfig(&config);
+        appActive = 1;
+        currentScene = nullptr;
+        pendingScene = &a;
+    }
+    void TearDown() override {
+        useShellConfig(nullptr);
+        currentScene = nullptr;
+        pendingScene = nullptr;
+    }
+    FakeBackend backend;
+    ShellConfig config;
+    LoggingScene a{"A"}, b{"B"}, c{"C"};
+};
+
+using Calls = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(LoopFixture, SwitchesAtTheEndOfThePassAfterTheFrameAndTheLaterActivationWins) {
+    a.onFrame = [&](int frame) {
+        if (frame == 1) {
+            b.activate();
+            c.activate();
+        }
+    };
+    c.onFrame = [&](int) { quitApplication(); };
+    EXPECT_EQ(runMainLoop(), 0);
+    EXPECT_EQ(calls, (Calls{"enter A", "frame A", "frame A", "leave A", "enter C", "frame C",
+                            "destroy"}));
+}
+
+TEST_F(LoopFixture, QuitCancelsASwitchAskedForInTheSamePass) {
+    a.onFrame = [&](int) {
+        b.activate();
+        quitApplication();
+    };
+    runMainLoop();
+    EXPECT_EQ(calls, (Calls{"enter A", "frame A", "destroy"}));
+}
+
+TEST_F(LoopFixture, ActivatingTheCurrentSceneRestartsIt) {
+    a.onFrame = [&](int frame) {
+        if (frame == 0) {
+            a.activate();
+        } else {
+            quitApplication();
+        }
+    };
+    runMainLoop();
+    EXPECT_EQ(calls, (Calls{"enter A", "frame A", "leave A", "enter A", "frame A", "destroy"}));
+}
+
+TEST_F(LoopFixture, MessagesGoBeforeFramesOnePerPass) {
+    backend.events = {SystemEvent::Other, SystemEvent::Other};
+    a.onFrame = [&](int frame) {
+        if (frame == 0) {
+            backend.events.push_back(SystemEvent::Other);
+        } else {
+            backend.events.push_back(SystemEvent::CloseRequested);
+        }
+    };
+    runMainLoop();
+    // The scene switch runs in the first pass although that pass took a message.
+    EXPECT_EQ(calls, (Calls{"event", "enter A", "event", "frame A", "event", "frame A", "event",
+                            "destroy"}));
+}
+
+TEST_F(LoopFixture, NoFrameRunsWhileTheWindowIsInactive) {
+    backend.events = {SystemEvent::Deactivated};
+    a.onFrame = [&](int) { quitApplication(); };
+    runMainLoop();
+    EXPECT_EQ(calls, (Calls{"event", "enter A", "idle", "idle", "idle", "event", "frame A",
+                            "destroy"}));
+}
+
+TEST_F(LoopFixture, EscapeGoesToTheCurrentSceneAndIsIgnoredBeforeTheFirstSwitch) {
+    // The base scene quits on Escape.
+    backend.events = {SystemEvent::EscapeReleased};
+    a.onFrame = [&](int) { backend.events.push_back(SystemEvent::EscapeReleased); };
+    runMainLoop();
+    EXPECT_EQ(calls, (Calls{"event", "enter A", "frame A", "event", "destroy"}));
+}
