@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
     }
     if (!options.traceFile.empty() && !trace.open(options.traceFile, message)) {
         printError(message);
+        if (!options.recordFile.empty()) {
+            recorder.close();
+            std::remove(options.recordFile.c_str()); // nothing is left behind by a failed start
+        }
         return 2;
     }
 

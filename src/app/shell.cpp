@@ -115,6 +115,9 @@ void afterFrame() {
             std::fprintf(stderr, "rings: cannot write the snapshot %s\n", snapshot.file.c_str());
         }
     }
+    if (shell->observer != nullptr) {
+        shell->observer->frameRan(framesRun, currentScene);
+    }
     ++framesRun;
 }
 

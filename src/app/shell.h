@@ -9,10 +9,18 @@ class SystemBackend;
 class ScriptPlayer;
 class Recorder;
 class TraceWriter;
+class Scene;
 
 struct SnapshotRequest {
     uint64_t frame;
     std::string file;
+};
+
+// Told about every frame after it has been drawn and shown, before the scene switch.
+class FrameObserver {
+  public:
+    virtual ~FrameObserver() = default;
+    virtual void frameRan(uint64_t frame, const Scene* scene) = 0;
 };
 
 struct ShellConfig {
@@ -23,6 +31,7 @@ struct ShellConfig {
     Recorder* recorder = nullptr;    // writes what the frames sampled
     TraceWriter* trace = nullptr;    // one line per frame run
     std::vector<SnapshotRequest> snapshots;
+    FrameObserver* observer = nullptr; // checks of whole runs
 };
 
 extern int appActive;

@@ -1,0 +1,44 @@
+# Shared by play.sh and test.sh: install what is missing, then configure and build.
+# Sourced, not run.
+
+RINGS_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+RINGS_BUILD=${RINGS_BUILD:-$RINGS_ROOT/build}
+
+# Installs the Debian packages that are missing: as root, or through sudo when that needs no
+# password; otherwise prints the one command that would do it and stops.
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local install=(apt-get install -y --no-install-recommends "${missing[@]}")
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing ${missing[*]}"
+        DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+            DEBIAN_FRONTEND=noninteractive "${install[@]}" >/dev/null
+    elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+        echo "Installing ${missing[*]}"
+        sudo -n env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+            sudo -n env DEBIAN_FRONTEND=noninteractive "${install[@]}" >/dev/null
+    else
+        echo "rings needs these Debian packages; install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libbenchmark-dev)
+TEST_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick openbox)
+
+# Configures once, then builds incrementally. RINGS_CMAKE_ARGS adds configure options.
+build_game() {
+    if [ ! -f "$RINGS_BUILD/CMakeCache.txt" ]; then
+        # shellcheck disable=SC2086
+        cmake -S "$RINGS_ROOT" -B "$RINGS_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            ${RINGS_CMAKE_ARGS:-} >/dev/null
+    fi
+    cmake --build "$RINGS_BUILD" -j"$(nproc)"
+}

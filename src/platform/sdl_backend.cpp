@@ -1,0 +1,308 @@
+#include "platform/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/sdl_clock.h"
+#include "platform/sdl_input.h"
+#include "platform/sdl_present.h"
+
+namespace {
+
+constexpr const char* WindowTitle = "DirectDraw Window";
+constexpr const char* WindowClass = "DirectDraw Windows Class";
+
+// Whether the user named this driver in SDL_VIDEODRIVER, which may list several.
+bool driverRequested(const char* driver) {
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if (requested == nullptr) {
+        return false;
+    }
+    const size_t length = std::strlen(driver);
+    for (const char* p = requested; *p != '\0';) {
+        const char* end = std::strchr(p, ',');
+        const size_t n = end != nullptr ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (n == length && SDL_strncasecmp(p, driver, n) == 0) {
+            return true;
+        }
+        if (end == nullptr) {
+            break;
+        }
+        p = end + 1;
+    }
+    return false;
+}
+
+bool isInvisibleDriver(const char* driver) {
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// libwayland prints its own complaint when it has no runtime directory to find a compositor in.
+bool waylandCannotConnect() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const bool absoluteDisplay = display != nullptr && display[0] == '/';
+    return (runtime == nullptr || *runtime == '\0') && socket == nullptr && !absoluteDisplay;
+}
+
+// Unless the user chose, SDL may try every driver that can show a window, and no other.
+void chooseVideoDrivers() {
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if (requested != nullptr && *requested != '\0') {
+        return;
+    }
+    const bool skipWayland = waylandCannotConnect();
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (driver == nullptr || isInvisibleDriver(driver) ||
+            (skipWayland && std::strcmp(driver, "wayland") == 0)) {
+            continue;
+        }
+        list += list.empty() ? "" : ",";
+        list += driver;
+    }
+    if (!list.empty()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, list.c_str());
+    }
+}
+
+std::string whyNoDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 != nullptr && *x11 != '\0';
+    const bool hasWayland = wayland != nullptr && *wayland != '\0';
+    std::string why = "cannot open a display: no X11 or Wayland display (";
+    if (!hasX11 && !hasWayland) {
+        why += "DISPLAY is not set";
+    } else if (hasX11) {
+        why += std::string("DISPLAY=") + x11 + " does not answer";
+    } else {
+        why += std::string("WAYLAND_DISPLAY=") + wayland + " does not answer";
+    }
+    return why + ")";
+}
+
+class SdlBackend final : public SystemBackend {
+  public:
+    explicit SdlBackend(const SdlOptions& options) : options(options) {
+        if (this->options.scale < 1 || this->options.scale > 8) {
+            this->options.scale = 2;
+        }
+    }
+    ~SdlBackend() override;
+
+    bool openWindow(std::string& error) override;
+    bool openDisplay(int width, int height, std::string& error) override;
+    void closeDisplay() override { presenter.close(); }
+    void destroyWindow() override;
+    void hideCursor() override { SDL_ShowCursor(SDL_DISABLE); }
+    bool nextEvent(SystemEvent& event) override;
+    // Activation arrives as an event once the window is shown.
+    bool startsActive() const override { return false; }
+    void restoreDisplay() override { presenter.restore(); }
+    void present(const uint16_t* pixels, int pitchPixels) override {
+        presenter.present(pixels, pitchPixels);
+    }
+    uint32_t milliseconds() override { return monotonicMilliseconds(); }
+    void idleUntil(uint32_t deadline) override { sleepUntilShortlyBefore(deadline); }
+    void sample(InputFrame& frame) override { sampleSdlInput(joystick, frame); }
+
+  private:
+    SystemEvent windowEvent(const SDL_WindowEvent& e);
+    void toggleFullScreen();
+    bool hasFocus() const;
+
+    SdlOptions options;
+    bool sdlStarted = false;
+    SDL_Window* window = nullptr;
+    SdlPresenter presenter;
+    SdlJoystick joystick;
+    bool fullScreen = false;
+    bool everActivated = false;
+    bool closeReported = false;
+};
+
+SdlBackend::~SdlBackend() {
+    presenter.close();
+    joystick.close();
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    if (sdlStarted) {
+        SDL_Quit();
+    }
+}
+
+bool SdlBackend::openWindow(std::string& error) {
+    // SDL names the X11 window class (and the Wayland app id) after this variable.
+    setenv("SDL_VIDEO_X11_WMCLASS", WindowClass, 1);
+    // Without a display SDL would quietly fall back to drivers that show nothing, and the game
+    // would run unseen.
+    chooseVideoDrivers();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        const bool userChose = std::getenv("SDL_VIDEODRIVER") != nullptr;
+        error =
+            userChose ? std::string("cannot start SDL video: ") + SDL_GetError() : whyNoDisplay();
+        return false;
+    }
+    sdlStarted = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && isInvisibleDriver(driver) && !driverRequested(driver)) {
+        error = whyNoDisplay();
+        return false;
+    }
+    // The stick is read as a device, as the game always read it, not only while SDL thinks the
+    // window has the keyboard's focus.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // A joystick that cannot be brought up leaves the keyboard, as an unplugged one would.
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+        joystick.open();
+    }
+    // The controls are sampled from device state each frame; events about them would only
+    // lengthen the queue that the main loop drains one event per pass.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION,
+                        SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP}) {
+        SDL_EventState(type, SDL_IGNORE);
+    }
+
+    const int w = 640 * options.scale;
+    const int h = 480 * options.scale;
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    fullScreen = !options.windowed;
+    if (fullScreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    // The windowed size is given even for full screen: Alt+Enter returns to it.
+    window =
+        SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (window == nullptr) {
+        error = std::string("cannot create the window: ") + SDL_GetError();
+        return false;
+    }
+    // A window manager focuses a new window itself; without one, nobody would.
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
+    return true;
+}
+
+bool SdlBackend::openDisplay(int width, int height, std::string& error) {
+    if (window == nullptr) {
+        error = "no window to show the picture in";
+        return false;
+    }
+    return presenter.open(window, width, height, error);
+}
+
+void SdlBackend::destroyWindow() {
+    // Hiding is enough for the player; the window itself goes with the backend.
+    if (window != nullptr) {
+        SDL_HideWindow(window);
+    }
+}
+
+bool SdlBackend::hasFocus() const {
+    const Uint32 flags = window != nullptr ? SDL_GetWindowFlags(window) : 0;
+    return (flags & SDL_WINDOW_INPUT_FOCUS) != 0 && (flags & SDL_WINDOW_MINIMIZED) == 0;
+}
+
+void SdlBackend::toggleFullScreen() {
+    if (window == nullptr) {
+        return;
+    }
+    fullScreen = !fullScreen;
+    if (fullScreen) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, 640 * options.scale, 480 * options.scale);
+    }
+}
+
+SystemEvent SdlBackend::windowEvent(const SDL_WindowEvent& e) {
+    switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        if (closeReported) {
+            return SystemEvent::Other;
+        }
+        closeReported = true;
+        return SystemEvent::CloseRequested;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_RESTORED:
+        if (hasFocus()) {
+            everActivated = true;
+            return SystemEvent::Activated;
+        }
+        return SystemEvent::Other;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+        // Showing a window activates it. Without a window manager no focus event may ever
+        // come, so the first showing counts; after that only real focus does.
+        if (!everActivated || hasFocus()) {
+            everActivated = true;
+            return SystemEvent::Activated;
+        }
+        return SystemEvent::Other;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        return SystemEvent::Deactivated;
+    default:
+        return SystemEvent::Other;
+    }
+}
+
+bool SdlBackend::nextEvent(SystemEvent& event) {
+    SDL_Event e;
+    if (SDL_PollEvent(&e) == 0) {
+        return false;
+    }
+    event = SystemEvent::Other;
+    switch (e.type) {
+    case SDL_QUIT:
+        // SDL follows the last window's close with a quit; the shell hears of it once.
+        if (!closeReported) {
+            closeReported = true;
+            event = SystemEvent::CloseRequested;
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        event = windowEvent(e.window);
+        break;
+    case SDL_KEYDOWN:
+        if (e.key.repeat == 0 &&
+            (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+            (e.key.keysym.mod & KMOD_ALT) != 0) {
+            toggleFullScreen();
+        }
+        break;
+    case SDL_KEYUP:
+        if (e.key.repeat == 0 && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+            event = SystemEvent::EscapeReleased;
+        }
+        break;
+    case SDL_JOYDEVICEADDED:
+        joystick.onDeviceAdded();
+        break;
+    case SDL_JOYDEVICEREMOVED:
+        joystick.onDeviceRemoved(e.jdevice.which);
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        presenter.markLost();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<SystemBackend> createSdlBackend(const SdlOptions& options) {
+    return std::make_unique<SdlBackend>(options);
+}

@@ -1,0 +1,207 @@
+#include "platform/sdl_present.h"
+
+#include <cstring>
+
+namespace {
+
+// Bounds of the hand scaling; a larger output is left to SDL's own scaling.
+constexpr int MaxPictureWidth = 1024;
+constexpr int MaxScaledWidth = 8192;
+
+// Per row of the scaled picture: which column of the source it shows. Static so that changing
+// the window size allocates nothing beyond the texture itself.
+int16_t sourceColumn[MaxScaledWidth];
+uint32_t convertedRow[MaxPictureWidth];
+
+uint32_t rgb565ToXrgb(uint16_t p) {
+    // Widen each channel by repeating its top bits, so white stays white and black stays black.
+    const uint32_t r = (p >> 11) & 0x1Fu;
+    const uint32_t g = (p >> 5) & 0x3Fu;
+    const uint32_t b = p & 0x1Fu;
+    return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
+bool isXrgb32(Uint32 format) {
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+} // namespace
+
+PictureRect fitPicture(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight) {
+    PictureRect r{0, 0, outputWidth, outputHeight};
+    // Compare the two aspect ratios by cross-multiplying, in 64 bits to be safe from overflow.
+    const int64_t wide = static_cast<int64_t>(outputWidth) * pictureHeight;
+    const int64_t tall = static_cast<int64_t>(outputHeight) * pictureWidth;
+    if (wide > tall) {
+        r.w = static_cast<int>(tall / pictureHeight); // bars left and right
+    } else if (wide < tall) {
+        r.h = static_cast<int>(wide / pictureWidth); // bars top and bottom
+    }
+    r.x = (outputWidth - r.w) / 2;
+    r.y = (outputHeight - r.h) / 2;
+    return r;
+}
+
+bool SdlPresenter::open(SDL_Window* target, int pictureWidth, int pictureHeight,
+                        std::string& error) {
+    window = target;
+    width = pictureWidth;
+    height = pictureHeight;
+    // Nearest-neighbour: every pixel of the picture becomes a sharp block.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+    }
+    if (renderer == nullptr) {
+        error = std::string("cannot create a renderer: ") + SDL_GetError();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    widening = (info.flags & SDL_RENDERER_SOFTWARE) != 0 && width <= MaxPictureWidth;
+    wide32 = isXrgb32(SDL_GetWindowPixelFormat(window));
+    if (!createTextures()) {
+        error = std::string("cannot create the screen texture: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void SdlPresenter::close() {
+    destroyTextures();
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    window = nullptr;
+}
+
+bool SdlPresenter::createTextures() {
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                width, height);
+    return texture != nullptr;
+}
+
+void SdlPresenter::destroyTextures() {
+    if (scaled != nullptr) {
+        SDL_DestroyTexture(scaled);
+        scaled = nullptr;
+        scaledWidth = 0;
+        scaledHeight = 0;
+    }
+    if (texture != nullptr) {
+        SDL_DestroyTexture(texture);
+        texture = nullptr;
+    }
+}
+
+void SdlPresenter::restore() {
+    if (!lost || renderer == nullptr) {
+        return;
+    }
+    destroyTextures();
+    createTextures();
+    lost = false;
+}
+
+const char* SdlPresenter::rendererName() const {
+    SDL_RendererInfo info{};
+    if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) {
+        return "none";
+    }
+    return info.name;
+}
+
+bool SdlPresenter::fitScaledTexture(const PictureRect& target) {
+    if (target.w > MaxScaledWidth || target.w <= 0 || target.h <= 0) {
+        return false;
+    }
+    if (scaled != nullptr && scaledWidth == target.w && scaledHeight == target.h) {
+        return true;
+    }
+    if (scaled != nullptr) {
+        SDL_DestroyTexture(scaled);
+    }
+    // The window's own format makes SDL's final copy a plain memory copy.
+    const Uint32 format =
+        wide32 ? SDL_GetWindowPixelFormat(window) : static_cast<Uint32>(SDL_PIXELFORMAT_RGB565);
+    scaled = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, target.w, target.h);
+    if (scaled == nullptr) {
+        scaledWidth = 0;
+        scaledHeight = 0;
+        return false;
+    }
+    SDL_SetTextureBlendMode(scaled, SDL_BLENDMODE_NONE);
+    scaledWidth = target.w;
+    scaledHeight = target.h;
+    for (int x = 0; x < target.w; ++x) {
+        // Fits: the quotient is below width, which is at most MaxPictureWidth.
+        sourceColumn[x] = static_cast<int16_t>(static_cast<int64_t>(x) * width / target.w);
+    }
+    return true;
+}
+
+void SdlPresenter::presentScaled(const uint16_t* pixels, int pitchPixels,
+                                 const PictureRect& target) {
+    void* out = nullptr;
+    int outPitch = 0;
+    if (SDL_LockTexture(scaled, nullptr, &out, &outPitch) != 0) {
+        return;
+    }
+    auto* outBytes = static_cast<uint8_t*>(out);
+    const size_t rowBytes = static_cast<size_t>(target.w) * (wide32 ? 4 : 2);
+    int lastSourceRow = -1;
+    for (int y = 0; y < target.h; ++y) {
+        uint8_t* row = outBytes + static_cast<ptrdiff_t>(y) * outPitch;
+        const auto sourceRow = static_cast<int>(static_cast<int64_t>(y) * height / target.h);
+        if (sourceRow == lastSourceRow) {
+            // Rows repeat whole; copying the previous one is cheaper than scaling it again.
+            std::memcpy(row, row - outPitch, rowBytes);
+            continue;
+        }
+        lastSourceRow = sourceRow;
+        const uint16_t* src = pixels + static_cast<ptrdiff_t>(sourceRow) * pitchPixels;
+        if (wide32) {
+            for (int x = 0; x < width; ++x) {
+                convertedRow[x] = rgb565ToXrgb(src[x]);
+            }
+            auto* dst = reinterpret_cast<uint32_t*>(row);
+            for (int x = 0; x < target.w; ++x) {
+                dst[x] = convertedRow[sourceColumn[x]];
+            }
+        } else {
+            auto* dst = reinterpret_cast<uint16_t*>(row);
+            for (int x = 0; x < target.w; ++x) {
+                dst[x] = src[sourceColumn[x]];
+            }
+        }
+    }
+    SDL_UnlockTexture(scaled);
+}
+
+void SdlPresenter::present(const uint16_t* pixels, int pitchPixels) {
+    if (renderer == nullptr || texture == nullptr) {
+        return;
+    }
+    int outputWidth = 0;
+    int outputHeight = 0;
+    if (SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight) != 0) {
+        return;
+    }
+    const PictureRect fit = fitPicture(width, height, outputWidth, outputHeight);
+    const SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
+    SDL_Texture* shown = texture;
+    if (widening && fitScaledTexture(fit)) {
+        presentScaled(pixels, pitchPixels, fit);
+        shown = scaled;
+    } else {
+        SDL_UpdateTexture(texture, nullptr, pixels, pitchPixels * 2);
+    }
+    if (fit.w != outputWidth || fit.h != outputHeight) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+    }
+    SDL_RenderCopy(renderer, shown, nullptr, &target);
+    SDL_RenderPresent(renderer);
+}

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# A bad command line or a bad input script must stop the program before anything happens: exit
+# code 2, one line on standard error that names the option or the script's file and line, no
+# trace, recording or snapshot file, and pref.dat left exactly as it was. --help and --version
+# exit 0. A good run with the same outputs is the control that shows the checks can fail.
+#
+# Usage: cli_errors.sh RINGS_BINARY RUN_DIR SOURCE_DIR
+set -u
+
+rings=$(realpath "$1")
+run_dir=$(realpath "$2")
+source_dir=$(realpath "$3")
+if [ ! -x "$rings" ]; then
+    echo "FAIL: no rings binary at $1"
+    exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+# Should a bad line ever reach the game, it must neither need a display nor hang.
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+ln -s "$run_dir/bmp" bmp
+# A best-score table as the game stores it: stage 0 holds 10, whose 0x0A byte is kept as 0x0D 0x0A.
+{
+    printf '\r\n\000\000\000'
+    for _ in $(seq 19); do printf '\001\002\003\004'; done
+} >pref.dat
+cp pref.dat "$work.pref"
+trap 'rm -rf "$work" "$work.pref"' EXIT
+
+printf 'seed 0\n- x2\nF\n- x3\n' >good.txt
+mkdir scripts.d
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+outputs=(--trace trace.jsonl --record rec.txt --snapshot 0:shot.bmp)
+
+listing() { ls -A | grep -v -x -e stdout.txt -e stderr.txt; }
+
+# expect_error WHAT NEEDLE ARGS...: exit 2, stderr one line starting "rings: " and holding NEEDLE.
+expect_error() {
+    local what=$1 needle=$2
+    shift 2
+    rm -f trace.jsonl rec.txt shot.bmp
+    local before
+    before=$(listing)
+    timeout 20 "$rings" "$@" >stdout.txt 2>stderr.txt </dev/null
+    local rc=$?
+    local message
+    message=$(cat stderr.txt)
+    [ "$rc" -eq 2 ] || fail "$what: exit code $rc, expected 2 (stderr: $message)"
+    if [ "$(wc -l <stderr.txt)" -ne 1 ] || [ "$(awk 'END { print NR }' stderr.txt)" -ne 1 ]; then
+        fail "$what: expected exactly one line on stderr, got: $message"
+    fi
+    case "$message" in
+    "rings: "*) ;;
+    *) fail "$what: stderr does not start with 'rings: ': $message" ;;
+    esac
+    case "$message" in
+    *"$needle"*) ;;
+    *) fail "$what: stderr does not name '$needle': $message" ;;
+    esac
+    [ -s stdout.txt ] && fail "$what: wrote to stdout: $(cat stdout.txt)"
+    for file in trace.jsonl rec.txt shot.bmp; do
+        [ -e "$file" ] && fail "$what: created $file"
+    done
+    [ "$(listing)" = "$before" ] || fail "$what: files in the working directory changed"
+    if ! cmp -s pref.dat "$work.pref"; then
+        fail "$what: pref.dat changed"
+        cp "$work.pref" pref.dat
+    fi
+}
+
+# Bad command lines.
+expect_error "unknown option" "--bogus" "${outputs[@]}" --bogus
+expect_error "single-dash option" "'-h'" -h
+expect_error "stray argument" "'play'" "${outputs[@]}" --headless --input good.txt play
+expect_error "scale out of range" "--scale" "${outputs[@]}" --window --scale 9
+expect_error "scale not a number" "--scale" --window --scale two
+expect_error "scale without window" "--scale" "${outputs[@]}" --scale 3
+expect_error "headless without input" "--headless" "${outputs[@]}" --headless
+expect_error "headless with window" "--window" "${outputs[@]}" --headless --window --input good.txt
+expect_error "seed too large" "--seed" "${outputs[@]}" --headless --input good.txt --seed 4294967296
+expect_error "seed with sign" "--seed" "${outputs[@]}" --headless --input good.txt --seed=+1
+expect_error "seed missing" "--seed" --headless --input good.txt --seed
+expect_error "seed twice" "--seed" "${outputs[@]}" --headless --input good.txt --seed 1 --seed 1
+expect_error "input missing" "--input" "${outputs[@]}" --headless --input
+expect_error "flag with a value" "--window" --window=1
+expect_error "snapshot without frame" "--snapshot" --headless --input good.txt --snapshot shot.bmp
+expect_error "snapshot negative frame" "--snapshot" --headless --input good.txt --snapshot -1:shot.bmp
+expect_error "record over the script" "--record" --headless --input good.txt --record good.txt
+expect_error "missing script" "missing.txt" "${outputs[@]}" --headless --input missing.txt
+expect_error "script is a directory" "scripts.d" "${outputs[@]}" --headless --input scripts.d
+
+# Bad scripts: each names its file and the line that breaks the grammar.
+bad_script() {
+    local what=$1 line=$2 text=$3
+    printf '%b' "$text" >bad.txt
+    expect_error "script, $what" "bad.txt:$line:" "${outputs[@]}" --headless --input bad.txt
+}
+bad_script "letter twice" 2 'F\nFF\n'
+bad_script "count of 0" 1 'F x0\n'
+bad_script "count above 1000000" 3 '# c\n\nR x1000001\n'
+bad_script "count without x" 1 'F 30\n'
+bad_script "unknown word" 2 '-\nfire\n'
+bad_script "trailing garbage" 1 'RF x2 now\n'
+bad_script "esc with an argument" 1 'esc 1\n'
+bad_script "second seed" 2 'seed 1\nseed 2\n'
+bad_script "seed after a frame" 2 '-\nseed 1\n'
+bad_script "seed out of range" 1 'seed 4294967296\n'
+bad_script "byte outside ASCII in a comment" 2 '-\n# caf\xc3\xa9\n'
+bad_script "NUL byte" 1 'F\x00\n'
+bad_script "CR inside a line" 1 'F\rR\n'
+bad_script "CR LF then a bad line" 3 'seed 1\r\nF\r\nQ\r\n'
+
+# A bad script is found before the window opens too.
+printf 'F x0\n' >bad.txt
+expect_error "script in a window" "bad.txt:1:" "${outputs[@]}" --window --input bad.txt
+
+# --help and --version.
+timeout 20 "$rings" --help >stdout.txt 2>stderr.txt </dev/null
+rc=$?
+[ "$rc" -eq 0 ] || fail "--help: exit code $rc"
+[ -s stderr.txt ] && fail "--help: wrote to stderr: $(cat stderr.txt)"
+for word in --window --scale --headless --input --seed --record --trace --snapshot --help --version; do
+    grep -q -e "$word" stdout.txt || fail "--help does not mention $word"
+done
+
+version=$(sed -n 's/^project(rings VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+timeout 20 "$rings" --version >stdout.txt 2>stderr.txt </dev/null
+rc=$?
+[ "$rc" -eq 0 ] || fail "--version: exit code $rc"
+[ -s stderr.txt ] && fail "--version: wrote to stderr: $(cat stderr.txt)"
+[ "$(cat stdout.txt)" = "rings $version" ] || fail "--version printed '$(cat stdout.txt)', expected 'rings $version'"
+cmp -s pref.dat "$work.pref" || fail "--help or --version changed pref.dat"
+
+# The control: the same outputs with a good line are created, and the run exits 0.
+rm -f trace.jsonl rec.txt shot.bmp
+timeout 60 "$rings" "${outputs[@]}" --headless --input good.txt >stdout.txt 2>stderr.txt </dev/null
+rc=$?
+[ "$rc" -eq 0 ] || fail "good run: exit code $rc (stderr: $(cat stderr.txt))"
+for file in trace.jsonl rec.txt shot.bmp; do
+    [ -s "$file" ] || fail "good run: no $file"
+done
+[ -s trace.jsonl ] && [ "$(wc -l <trace.jsonl)" -ne 6 ] && fail "good run: expected 6 trace lines"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all command-line error checks passed"

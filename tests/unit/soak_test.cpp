@@ -1,0 +1,226 @@
+// A long headless soak of random play through every scene and stage, checking after every frame
+// that the tables agree with their counters and that nothing leaves its range.
+// RINGS_SOAK_FRAMES sets the length (CI runs a reduced soak; 1000000 for the full one).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "app/scene.h"
+#include "app/script.h"
+#include "app/shell.h"
+#include "game/game_scene.h"
+#include "platform/headless_backend.h"
+#include "scenes/result_scene.h"
+#include "scenes/select_scene.h"
+#include "scenes/title_scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A generator of its own, so the soak's input does not disturb the game's draws.
+struct SoakRandom {
+    uint64_t state;
+    uint32_t next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33);
+    }
+    uint32_t below(uint32_t n) { return next() % n; }
+};
+
+// Play that a restless player might produce: fire held most of the time, weaving, menu presses,
+// now and then an Escape (which ends a run from the menus).
+std::string randomScript(SoakRandom& random, uint32_t frames) {
+    std::ostringstream script;
+    script << "seed " << random.next() << "\n";
+    uint32_t written = 0;
+    while (written < frames) {
+        const uint32_t kind = random.below(100);
+        if (kind < 1) {
+            script << "esc\n";
+            continue;
+        }
+        std::string word;
+        if (kind < 10) {
+            word = "F"; // a fresh press to get through the menus
+        } else if (kind < 15) {
+            word = "-";
+        } else {
+            const char* letters = "LRUD";
+            for (int b = 0; b < 4; ++b) {
+                if (random.below(4) == 0) {
+                    word += letters[b];
+                }
+            }
+            if (random.below(10) < 8) {
+                word += 'F';
+            }
+            if (word.empty()) {
+                word = "-";
+            }
+        }
+        const uint32_t count = 1 + random.below(kind < 10 ? 2 : 40);
+        script << word << " x" << count << "\n";
+        script << "- x1\n"; // a release, so the next press counts
+        written += count + 1;
+    }
+    return script.str();
+}
+
+class InvariantChecker final : public FrameObserver {
+  public:
+    void frameRan(uint64_t frame, const Scene* scene) override {
+        ++frames;
+        if (scene == gameScene) {
+            checkGame(*gameScene, frame);
+            ++gameFrames;
+        } else if (scene == selectScene) {
+            const SelectScene& s = *selectScene;
+            expectIn(s.cursor, 0, 19, "cursor", frame);
+            expectIn(s.orbitPhase, 0, 29, "select orbitPhase", frame);
+            expectIn(s.highlightX, -2, 514, "highlightX", frame);
+            expectIn(s.highlightY, 78, 382, "highlightY", frame);
+            if (s.highlightVX % 2 != 0 || s.highlightVY % 2 != 0) {
+                fail("odd highlight velocity", frame);
+            }
+        } else if (scene == titleScene) {
+            const TitleScene& t = *titleScene;
+            expectIn(t.phase, 0, 6, "phase", frame);
+            expectIn(t.phaseFrame, 0, 29, "phaseFrame", frame);
+            bool seen[TitleWordPointCount] = {};
+            for (int16_t j : t.order) {
+                if (j < 0 || j >= TitleWordPointCount || seen[j]) {
+                    fail("order is not a permutation", frame);
+                    break;
+                }
+                seen[j] = true;
+            }
+        } else if (scene == resultScene) {
+            const ResultScene& r = *resultScene;
+            expectIn(r.step, 0, 6, "step", frame);
+            expectIn(r.orbitPhase, 0, 29, "result orbitPhase", frame);
+            for (int row = 0; row < ResultRowCount; ++row) {
+                if (r.shownValues[row] > r.finalValues[row]) {
+                    fail("a shown value passed its final value", frame);
+                }
+            }
+            ++resultFrames;
+        }
+    }
+
+    void checkGame(const GameScene& g, uint64_t frame) {
+        expectIn(g.state, Ready, Clear, "state", frame);
+        expectIn(g.stage, 0, 19, "stage", frame);
+        expectIn(g.lives, 0, 3, "lives", frame);
+        expectIn(g.playerX, 20, 620, "playerX", frame);
+        expectIn(g.playerY, 20, 460, "playerY", frame);
+        expectIn(g.invincibleTimer, 0, 90, "invincibleTimer", frame);
+        expectIn(g.fireCooldown, 0, 5, "fireCooldown", frame);
+        expectIn(g.stateTimer, 0, StateFrames, "stateTimer", frame);
+        expectIn(g.comboTimer, 0, ComboFrames, "comboTimer", frame);
+        expectIn(g.combo, 0, g.maxCombo, "combo", frame);
+        expectIn(g.shotCursor, 0, ShotSlots - 1, "shotCursor", frame);
+        expectIn(g.ringCursor, 0, RingSlots - 1, "ringCursor", frame);
+        int shots = 0;
+        for (int i = 0; i < ShotSlots; ++i) {
+            if (g.shotX[i] != FreeShot) {
+                ++shots;
+                expectIn(g.shotX[i], 20 + 24, 620, "shotX", frame);
+                expectIn(g.shotY[i], 20, 460, "shotY", frame);
+            }
+        }
+        int rings = 0, targets = 0;
+        for (int i = 0; i < RingSlots; ++i) {
+            if (g.ringSize[i] == FreeRing) {
+                continue;
+            }
+            ++rings;
+            targets += countsTowardClear(g.ringType[i]) ? 1 : 0;
+            expectIn(g.ringSize[i], 1, 5, "ringSize", frame);
+            expectIn(g.ringType[i], 0, 5, "ringType", frame);
+            expectIn(g.ringVX[i], -6, 6, "ringVX", frame);
+            expectIn(g.ringVY[i], -2, 2, "ringVY", frame);
+            // Rings fly in from at most a screen beyond the edges and wrap at the sides.
+            expectIn(g.ringX[i], -640, 1300, "ringX", frame);
+            expectIn(g.ringY[i], -200, 700, "ringY", frame);
+        }
+        if (shots != g.shotCount) {
+            fail("shotCount disagrees with the table", frame);
+        }
+        if (rings != g.ringCount) {
+            fail("ringCount disagrees with the table", frame);
+        }
+        if (targets != g.targetCount) {
+            fail("targetCount disagrees with the table", frame);
+        }
+        if (g.state == Clear) {
+            sawClear = true;
+        }
+        if (g.state == Over) {
+            sawOver = true;
+        }
+        stagesPlayed[g.stage] = true;
+    }
+
+    void expectIn(int value, int low, int high, const char* what, uint64_t frame) {
+        if (value < low || value > high) {
+            fail(std::string(what) + " = " + std::to_string(value), frame);
+        }
+    }
+    void fail(const std::string& what, uint64_t frame) {
+        if (++findings <= 10) {
+            ADD_FAILURE() << "frame " << frame << " of run " << run << ": " << what;
+        }
+    }
+
+    uint64_t frames = 0, gameFrames = 0, resultFrames = 0;
+    int findings = 0;
+    int run = 0;
+    bool sawClear = false, sawOver = false;
+    bool stagesPlayed[20] = {};
+};
+
+} // namespace
+
+TEST(Soak, RandomPlayKeepsEveryTableConsistent) {
+    const char* requested = std::getenv("RINGS_SOAK_FRAMES");
+    const uint64_t total = requested != nullptr ? std::strtoull(requested, nullptr, 10) : 150000;
+
+    const fs::path previous = fs::current_path();
+    const fs::path directory =
+        fs::temp_directory_path() / ("rings-soak-" + std::to_string(::getpid()));
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    fs::create_directory_symlink(fs::path(RINGS_RUN_DIR) / "bmp", directory / "bmp");
+    fs::current_path(directory);
+
+    SoakRandom random{20261218};
+    InvariantChecker checker;
+    while (checker.frames < total && checker.findings == 0) {
+        InputScript script;
+        std::string error;
+        ASSERT_TRUE(parseScript(randomScript(random, 20000), "soak", script, error)) << error;
+        ScriptPlayer player(script);
+        HeadlessBackend backend;
+        ShellConfig config;
+        config.backend = &backend;
+        config.hasSeed = true;
+        config.seed = script.seed;
+        config.script = &player;
+        config.observer = &checker;
+        ASSERT_EQ(runApplication(config), 0);
+        ++checker.run;
+    }
+    fs::current_path(previous);
+    fs::remove_all(directory);
+
+    EXPECT_EQ(checker.findings, 0);
+    EXPECT_GT(checker.gameFrames, checker.frames / 4) << "the soak hardly played";
+    RecordProperty("frames", std::to_string(checker.frames));
+    RecordProperty("runs", std::to_string(checker.run));
+}
