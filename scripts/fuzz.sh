@@ -18,15 +18,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$RINGS_ROOT/fuzz/crashes"
 # The bitmap corpus is our own art: the small pictures the build just drew.
-mkdir -p "$work/bmp"
+mkdir -p "$work/art"
 for picture in shot ring61 crash sball count; do
-    cp "$build/run/bmp/$picture.bmp" "$work/bmp/"
+    cp "$build/run/bmp/$picture.bmp" "$work/art/"
 done
 for target in best_scores bmp script; do
     corpus="$work/$target"
     mkdir -p "$corpus"
     [ -d "$RINGS_ROOT/fuzz/corpus/$target" ] && cp "$RINGS_ROOT/fuzz/corpus/$target"/* "$corpus/"
-    [ "$target" = bmp ] && cp "$work/bmp"/* "$corpus/"
+    [ "$target" = bmp ] && cp "$work/art"/* "$corpus/"
     echo "fuzzing $target for ${seconds}s"
     ASAN_OPTIONS=detect_leaks=1:malloc_limit_mb=512 "$build/fuzz/fuzz_$target" \
         -max_total_time="$seconds" -rss_limit_mb=1024 -print_final_stats=0 \
