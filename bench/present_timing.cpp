@@ -1,5 +1,6 @@
-// How long showing one frame takes in a real x2 window: the renderer SDL picks, and SDL's
-// software renderer with the picture scaled by hand. Run under a display, e.g.
+// How long showing one frame takes in a real window: with the renderer the game picks, and with
+// OpenGL and SDL's software renderer (the picture then scaled by hand) asked for by name. Run under
+// a display, e.g.
 //   xvfb-run -s "-screen 0 1920x1080x24" ./present_timing [frames]
 #include <SDL.h>
 
@@ -120,10 +121,8 @@ int main(int argc, char** argv) {
         int scale;
     };
     const Config configs[] = {
-        {"x2, SDL's choice", "", 2},
-        {"x2, software", "software", 2},
-        {"x1, SDL's choice", "", 1},
-        {"x3, SDL's choice", "", 3},
+        {"x2, SDL's choice", "", 2}, {"x2, opengl", "opengl", 2}, {"x2, software", "software", 2},
+        {"x1, SDL's choice", "", 1}, {"x3, SDL's choice", "", 3},
     };
     for (const Config& c : configs) {
         Result r;

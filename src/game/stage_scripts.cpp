@@ -12,7 +12,7 @@ constexpr int16_t StageCount = 20;
 constexpr int16_t RightEdgeX = 639;
 constexpr int16_t LeftEdgeX = 0;
 
-struct RingSpec {
+struct OpeningRing {
     int16_t x;
     int16_t y;
     int16_t vx;
@@ -22,55 +22,40 @@ struct RingSpec {
 };
 
 // The rings that stand on screen from the start, spawned on frame 0 in this order.
-constexpr RingSpec Stage0[] = {{500, 240, 0, 0, 4, 0}};
-constexpr RingSpec Stage1[] = {
+constexpr OpeningRing Stage0[] = {{500, 240, 0, 0, 4, 0}};
+constexpr OpeningRing Stage1[] = {
     {500, 140, -2, -2, 3, 0}, {500, 240, -2, 0, 4, 0}, {500, 340, -2, 2, 3, 0}};
-constexpr RingSpec Stage2[] = {{500, 340, 0, 0, 4, 1}};
-constexpr RingSpec Stage3[] = {{500, 240, 0, 1, 5, 0}};
-constexpr RingSpec Stage4[] = {{500, 240, 0, 1, 5, 1}};
-constexpr RingSpec Stage5[] = {{500, 120, -1, 0, 5, 0}, {500, 360, -1, 0, 5, 0}};
-constexpr RingSpec Stage6[] = {{500, 240, -1, 1, 5, 0}, {500, 240, -1, -1, 5, 3}};
-constexpr RingSpec Stage8[] = {{500, 240, 0, 0, 5, 4}, {500, 240, 0, 0, 4, 0}};
-constexpr RingSpec Stage9[] = {{120, 120, -1, 0, 4, 3}, {320, 120, -1, 0, 4, 3},
-                               {540, 120, -1, 0, 4, 3}, {120, 360, -1, 0, 4, 3},
-                               {320, 360, -1, 0, 4, 3}, {540, 360, -1, 0, 4, 3},
-                               {500, 240, -1, 0, 5, 0}};
-constexpr RingSpec Stage17[] = {{500, 120, -1, 0, 4, 0},
-                                {440, 180, -1, 0, 4, 3},
-                                {500, 240, -1, 0, 4, 2},
-                                {440, 300, -1, 0, 4, 4},
-                                {500, 360, -1, 0, 4, 1}};
+constexpr OpeningRing Stage2[] = {{500, 340, 0, 0, 4, 1}};
+constexpr OpeningRing Stage3[] = {{500, 240, 0, 1, 5, 0}};
+constexpr OpeningRing Stage4[] = {{500, 240, 0, 1, 5, 1}};
+constexpr OpeningRing Stage5[] = {{500, 120, -1, 0, 5, 0}, {500, 360, -1, 0, 5, 0}};
+constexpr OpeningRing Stage6[] = {{500, 240, -1, 1, 5, 0}, {500, 240, -1, -1, 5, 3}};
+constexpr OpeningRing Stage8[] = {{500, 240, 0, 0, 5, 4}, {500, 240, 0, 0, 4, 0}};
+constexpr OpeningRing Stage9[] = {{120, 120, -1, 0, 4, 3}, {320, 120, -1, 0, 4, 3},
+                                  {540, 120, -1, 0, 4, 3}, {120, 360, -1, 0, 4, 3},
+                                  {320, 360, -1, 0, 4, 3}, {540, 360, -1, 0, 4, 3},
+                                  {500, 240, -1, 0, 5, 0}};
+constexpr OpeningRing Stage17[] = {{500, 120, -1, 0, 4, 0},
+                                   {440, 180, -1, 0, 4, 3},
+                                   {500, 240, -1, 0, 4, 2},
+                                   {440, 300, -1, 0, 4, 4},
+                                   {500, 360, -1, 0, 4, 1}};
 
 struct Formation {
-    const RingSpec* rings;
+    const OpeningRing* rings;
     int count;
 };
 
-template <int N> constexpr Formation formation(const RingSpec (&rings)[N]) {
+template <int N> constexpr Formation formation(const OpeningRing (&rings)[N]) {
     return Formation{rings, N};
 }
 
+// Stages 7, 10 to 16, 18 and 19 start empty or build their start in code below.
 constexpr Formation OpeningFormation[StageCount] = {
-    formation(Stage0),
-    formation(Stage1),
-    formation(Stage2),
-    formation(Stage3),
-    formation(Stage4),
-    formation(Stage5),
-    formation(Stage6),
-    {},
-    formation(Stage8),
-    formation(Stage9),
-    {},
-    {},
-    {},
-    {},
-    {},
-    {},
-    {},
-    formation(Stage17),
-    {},
-    {},
+    formation(Stage0), formation(Stage1), formation(Stage2),  formation(Stage3), formation(Stage4),
+    formation(Stage5), formation(Stage6), {} /* 7 */,         formation(Stage8), formation(Stage9),
+    {} /* 10 */,       {} /* 11 */,       {} /* 12 */,        {} /* 13 */,       {} /* 14 */,
+    {} /* 15 */,       {} /* 16 */,       formation(Stage17), {} /* 18 */,       {} /* 19 */,
 };
 
 // The step on which each stage has spawned its last ring.
@@ -115,7 +100,7 @@ void GameScene::runStageScript() {
         if (f == 0) {
             const Formation& opening = OpeningFormation[stage];
             for (int i = 0; i < opening.count; ++i) {
-                const RingSpec& r = opening.rings[i];
+                const OpeningRing& r = opening.rings[i];
                 spawnRing(r.x, r.y, r.vx, r.vy, r.size, r.type);
             }
         }

@@ -3,8 +3,9 @@
 #include <SDL.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -36,9 +37,9 @@ std::string lastError;
 constexpr size_t MaxBitmapFileBytes = 64u << 20;
 
 SDL_Surface* wrapPixels(SurfaceHandle& handle, bool keyed) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        handle.pixels.data(), handle.width, handle.height, 16, handle.width * 2,
-        SDL_PIXELFORMAT_RGB565);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(handle.pixels.data(), handle.width, handle.height, 16,
+                                           handle.width * 2, SDL_PIXELFORMAT_RGB565);
     if (surface == nullptr) {
         return nullptr;
     }
@@ -100,6 +101,22 @@ void blit(SDL_Surface* source, const SDL_Rect& from, int x, int y) {
     SDL_LowerBlit(source, &sourceRect, drawTarget, &targetRect);
 }
 
+// Unkeyed drawing is a plain copy. Row by row with memcpy keeps the back buffer in the cache,
+// where SDL's own copy streams past it and makes every keyed blit after it miss.
+void copyRows(const SurfaceHandle& source, const SDL_Rect& from, int x, int y) {
+    drawnPixelCount += static_cast<uint64_t>(from.w) * static_cast<uint64_t>(from.h);
+    auto* target = static_cast<uint8_t*>(drawTarget->pixels);
+    const size_t rowBytes = static_cast<size_t>(from.w) * 2;
+    for (int row = 0; row < from.h; ++row) {
+        const uint16_t* sourceRow =
+            source.pixels.data() +
+            static_cast<size_t>(from.y + row) * static_cast<size_t>(source.width) + from.x;
+        std::memcpy(target + static_cast<size_t>(y + row) * static_cast<size_t>(drawTarget->pitch) +
+                        static_cast<size_t>(x) * 2,
+                    sourceRow, rowBytes);
+    }
+}
+
 } // namespace
 
 bool initDisplay(SystemBackend& backend, int width, int height, int bitsPerPixel) {
@@ -118,7 +135,9 @@ bool initDisplay(SystemBackend& backend, int width, int height, int bitsPerPixel
     return backend.openDisplay(width, height, lastError);
 }
 
-const std::string& displayError() { return lastError; }
+const std::string& displayError() {
+    return lastError;
+}
 
 void shutdownDisplay() {
     if (displayBackend != nullptr) {
@@ -162,8 +181,9 @@ Surface createSurface(int width, int height) {
     if (width <= 0 || height <= 0) {
         return nullptr;
     }
-    return makeSurface(width, height,
-                       std::vector<uint16_t>(static_cast<size_t>(width) * static_cast<size_t>(height)));
+    return makeSurface(
+        width, height,
+        std::vector<uint16_t>(static_cast<size_t>(width) * static_cast<size_t>(height)));
 }
 
 Surface loadBitmap(const char* fileName) {
@@ -226,8 +246,12 @@ void drawSprite(int x, int y, Surface surface, bool keyed) {
     if (left >= right || top >= bottom || x >= targetWidth || y >= targetHeight) {
         return;
     }
-    blit(keyed ? surface->keyed : surface->plain, SDL_Rect{left, top, right - left, bottom - top},
-         x, y);
+    const SDL_Rect visible{left, top, right - left, bottom - top};
+    if (keyed) {
+        blit(surface->keyed, visible, x, y);
+    } else {
+        copyRows(*surface, visible, x, y);
+    }
 }
 
 void drawCell(int x, int y, Surface surface, const CellRect& cell, bool keyed) {
@@ -251,8 +275,7 @@ void flipFrame() {
     }
 }
 
-void drawNumber(uint32_t value, int right, int y, Surface strip, int glyphWidth,
-                int glyphHeight) {
+void drawNumber(uint32_t value, int right, int y, Surface strip, int glyphWidth, int glyphHeight) {
     // Least significant digit first, growing to the left; 0 draws one glyph.
     int k = 0;
     do {
@@ -268,12 +291,16 @@ PixelView backBufferView() {
     if (backBuffer == nullptr) {
         return PixelView{nullptr, 0, 0, 0};
     }
-    return PixelView{static_cast<const uint16_t*>(backBuffer->pixels), backBuffer->w,
-                     backBuffer->h, backBuffer->pitch / 2};
+    return PixelView{static_cast<const uint16_t*>(backBuffer->pixels), backBuffer->w, backBuffer->h,
+                     backBuffer->pitch / 2};
 }
 
-int surfaceWidth(Surface surface) { return surface == nullptr ? 0 : surface->width; }
-int surfaceHeight(Surface surface) { return surface == nullptr ? 0 : surface->height; }
+int surfaceWidth(Surface surface) {
+    return surface == nullptr ? 0 : surface->width;
+}
+int surfaceHeight(Surface surface) {
+    return surface == nullptr ? 0 : surface->height;
+}
 
 bool copySurfacePixels(Surface surface, uint16_t* out) {
     if (surface == nullptr) {

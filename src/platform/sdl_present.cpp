@@ -12,6 +12,8 @@ constexpr int MaxScaledWidth = 8192;
 // the window size allocates nothing beyond the texture itself.
 int16_t sourceColumn[MaxScaledWidth];
 uint32_t convertedRow[MaxPictureWidth];
+// Every RGB565 value as 32-bit XRGB: one load per pixel instead of a dozen bit operations.
+uint32_t xrgbOf565[65536];
 
 uint32_t rgb565ToXrgb(uint16_t p) {
     // Widen each channel by repeating its top bits, so white stays white and black stays black.
@@ -21,8 +23,85 @@ uint32_t rgb565ToXrgb(uint16_t p) {
     return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
 }
 
+void fillConversionTable() {
+    for (uint32_t p = 0; p < 65536; ++p) {
+        xrgbOf565[p] = rgb565ToXrgb(static_cast<uint16_t>(p)); // p < 2^16 fits
+    }
+}
+
 bool isXrgb32(Uint32 format) {
     return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// One row of the picture scaled to outWidth pixels: by whole pixels when the factor is an
+// integer (the usual window), else through the column table.
+template <typename Pixel>
+void widenRow(const Pixel* __restrict in, int inWidth, int factor, int outWidth,
+              Pixel* __restrict out) {
+    switch (factor) {
+    case 1:
+        std::memcpy(out, in, static_cast<size_t>(inWidth) * sizeof(Pixel));
+        return;
+    case 2:
+        for (int x = 0; x < inWidth; ++x) {
+            out[2 * x] = in[x];
+            out[2 * x + 1] = in[x];
+        }
+        return;
+    case 3:
+        for (int x = 0; x < inWidth; ++x) {
+            out[3 * x] = in[x];
+            out[3 * x + 1] = in[x];
+            out[3 * x + 2] = in[x];
+        }
+        return;
+    default:
+        for (int x = 0; x < outWidth; ++x) {
+            out[x] = in[sourceColumn[x]];
+        }
+        return;
+    }
+}
+
+bool userChoseRenderer() {
+    // Set in the environment or by the program.
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return chosen != nullptr && *chosen != '\0';
+}
+
+int renderDriverIndex(const char* name) {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::strcmp(info.name, name) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Without a graphics card Mesa runs OpenGL on the processor: several threads and about 5 ms of
+// processor time for a plain 640 x 480 frame, where SDL's software renderer with the scaling
+// done here needs a fraction of a millisecond on one core. Only the GL_RENDERER string tells.
+bool drawsOpenGlOnTheProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    // The renderer has just made its context current, so glGetString answers for it.
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int GlRenderer = 0x1F01;
+    const auto* name = getString != nullptr ? getString(GlRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+        if (std::strstr(text, software) != nullptr) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -49,7 +128,17 @@ bool SdlPresenter::open(SDL_Window* target, int pictureWidth, int pictureHeight,
     height = pictureHeight;
     // Nearest-neighbour: every pixel of the picture becomes a sharp block.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // Should SDL's software renderer be the one, it writes straight to the window; drawing its
+    // window surface through OpenGL instead took 11 ms a frame with Mesa's software rasteriser.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer != nullptr && !userChoseRenderer() && drawsOpenGlOnTheProcessor(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = SDL_CreateRenderer(window, renderDriverIndex("software"), 0);
+        if (renderer == nullptr) {
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        }
+    }
     if (renderer == nullptr) {
         renderer = SDL_CreateRenderer(window, -1, 0);
     }
@@ -61,6 +150,9 @@ bool SdlPresenter::open(SDL_Window* target, int pictureWidth, int pictureHeight,
     SDL_GetRendererInfo(renderer, &info);
     widening = (info.flags & SDL_RENDERER_SOFTWARE) != 0 && width <= MaxPictureWidth;
     wide32 = isXrgb32(SDL_GetWindowPixelFormat(window));
+    if (widening && wide32) {
+        fillConversionTable();
+    }
     if (!createTextures()) {
         error = std::string("cannot create the screen texture: ") + SDL_GetError();
         return false;
@@ -150,11 +242,16 @@ void SdlPresenter::presentScaled(const uint16_t* pixels, int pitchPixels,
         return;
     }
     auto* outBytes = static_cast<uint8_t*>(out);
-    const size_t rowBytes = static_cast<size_t>(target.w) * (wide32 ? 4 : 2);
+    const int outWidth = target.w;
+    const int outHeight = target.h;
+    const int inWidth = width;
+    const int inHeight = height;
+    const int factor = outWidth % inWidth == 0 ? outWidth / inWidth : 0;
+    const size_t rowBytes = static_cast<size_t>(outWidth) * (wide32 ? 4 : 2);
     int lastSourceRow = -1;
-    for (int y = 0; y < target.h; ++y) {
+    for (int y = 0; y < outHeight; ++y) {
         uint8_t* row = outBytes + static_cast<ptrdiff_t>(y) * outPitch;
-        const auto sourceRow = static_cast<int>(static_cast<int64_t>(y) * height / target.h);
+        const auto sourceRow = static_cast<int>(static_cast<int64_t>(y) * inHeight / outHeight);
         if (sourceRow == lastSourceRow) {
             // Rows repeat whole; copying the previous one is cheaper than scaling it again.
             std::memcpy(row, row - outPitch, rowBytes);
@@ -163,18 +260,12 @@ void SdlPresenter::presentScaled(const uint16_t* pixels, int pitchPixels,
         lastSourceRow = sourceRow;
         const uint16_t* src = pixels + static_cast<ptrdiff_t>(sourceRow) * pitchPixels;
         if (wide32) {
-            for (int x = 0; x < width; ++x) {
-                convertedRow[x] = rgb565ToXrgb(src[x]);
+            for (int x = 0; x < inWidth; ++x) {
+                convertedRow[x] = xrgbOf565[src[x]];
             }
-            auto* dst = reinterpret_cast<uint32_t*>(row);
-            for (int x = 0; x < target.w; ++x) {
-                dst[x] = convertedRow[sourceColumn[x]];
-            }
+            widenRow(convertedRow, inWidth, factor, outWidth, reinterpret_cast<uint32_t*>(row));
         } else {
-            auto* dst = reinterpret_cast<uint16_t*>(row);
-            for (int x = 0; x < target.w; ++x) {
-                dst[x] = src[sourceColumn[x]];
-            }
+            widenRow(src, inWidth, factor, outWidth, reinterpret_cast<uint16_t*>(row));
         }
     }
     SDL_UnlockTexture(scaled);

@@ -138,10 +138,10 @@ void drawStageCell(Image& image, int stage) {
     const float cy = static_cast<float>(80 + 100 * (stage / 5));
     // The rim runs where the highlight's ball centres run: 4 pixels in from the cell's corner.
     drawSlot(image, cx + 4.0f, cy + 4.0f, cx + 122.0f, cy + 94.0f, rgb255(56, 84, 140));
-    drawText(image, "STAGE", pixelStyle(2.0f), LabelLook, cx + 13.0f, cy + 13.0f, Align::Left);
+    drawText(image, "STAGE", pixelStyle(1.0f), KeyLook, cx + 13.0f, cy + 11.0f, Align::Left);
     const TextStyle big{5.0f, 5.0f, 5.0f, 4.0f};
-    drawText(image, std::to_string(stage + 1), big, HeadingLook, cx + 115.0f, cy + 12.0f,
-             Align::Right);
+    drawText(image, std::to_string(stage + 1), big, HeadingLook, cx + 64.0f, cy + 17.0f,
+             Align::Centre);
     // The best score's place: 10 x 20 figures ending at x + 115, their tops at y + 70.
     drawText(image, "BEST", pixelStyle(1.0f), KeyLook, cx + 13.0f, cy + 59.0f, Align::Left);
     drawSlot(image, cx + 11.0f, cy + 68.0f, cx + 117.0f, cy + 91.0f, rgb255(40, 56, 96));

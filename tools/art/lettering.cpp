@@ -132,7 +132,7 @@ Image paintDigitStrip(int glyphWidth, int glyphHeight) {
         // The result screen: tall gold figures with a bright band.
         style = {3.0f, 16.0f / 3.0f, 4.0f, 0.0f};
         look = {
-            rgb255(255, 252, 225), rgb255(255, 165, 35), rgb255(60, 28, 6), 1.5f, {}, 0, 0, 0.35f};
+            rgb255(255, 252, 225), rgb255(255, 165, 35), rgb255(60, 28, 6), 1.0f, {}, 0, 0, 0.35f};
         left = 2.0f;
         top = 2.0f;
     }

@@ -38,9 +38,10 @@ void drawShip(Image& image, float k, float ox, float oy, bool detailed) {
             const float body = std::min({hull, wings, nozzle});
 
             // Exhaust: a hot core and a soft orange plume behind the nozzle.
-            const float flame = ellipseDistance(p, {2.6f, 17.0f}, 3.2f, 1.9f) * k;
-            image.over(x, y, rgb255(255, 120, 40), 0.8f * std::exp(-std::max(flame, 0.0f) / 1.6f));
-            image.over(x, y, rgb255(255, 236, 170), coverage(flame + 0.6f * k));
+            const float flame = ellipseDistance(p, {2.8f, 17.0f}, 3.4f, 2.0f) * k;
+            image.over(x, y, rgb255(255, 120, 40), 0.9f * std::exp(-std::max(flame, 0.0f) / 1.8f));
+            image.over(x, y, rgb255(255, 190, 90), coverage(flame));
+            image.over(x, y, rgb255(255, 248, 220), coverage(flame + 0.9f * k));
 
             image.over(x, y, Outline, coverage(body - (detailed ? 1.0f : 0.7f)));
 
@@ -126,7 +127,9 @@ Image drawTorus(int size, const RingLook& look) {
 
             if (look.glowStrength > 0.0f && edge > 0.0f) {
                 // The halo dies out before the square's edge so the sprite never shows a seam.
-                const float fade = 1.0f - smoothstep(R * 0.82f, R, dist);
+                // Inside, it thins out before the centre so the hole stays clear.
+                const float fade = (1.0f - smoothstep(R * 0.82f, R, dist)) *
+                                   smoothstep(0.3f * (rc - hw), rc - hw, dist);
                 const float halo = look.glowStrength * std::exp(-edge / (R * 0.08f + 1.0f)) * fade;
                 image.over(x, y, look.glow, halo);
             }
@@ -189,7 +192,7 @@ Image drawSpark() {
         for (int x = 0; x < 6; ++x) {
             const Point p = pixelCentre(x, y);
             const float d = std::sqrt((p.x - 3.0f) * (p.x - 3.0f) + (p.y - 3.0f) * (p.y - 3.0f));
-            image.over(x, y, rgb255(255, 150, 40), clamp01(1.25f - d / 3.0f));
+            image.over(x, y, rgb255(255, 150, 40), clamp01(1.2f - d / 2.8f));
             image.over(x, y, rgb255(255, 235, 120), coverage(d - 1.9f));
             image.over(x, y, rgb255(255, 255, 245), coverage(d - 1.0f));
         }
@@ -217,7 +220,7 @@ Image paintShot() {
         for (int x = 0; x < 8; ++x) {
             const Point p = pixelCentre(x, y);
             const float d = segmentDistance(p, {1.6f, 3.0f}, {6.4f, 3.0f});
-            image.over(x, y, rgb255(255, 60, 40), clamp01(1.0f - (d - 0.9f) / 2.0f));
+            image.over(x, y, rgb255(255, 60, 40), clamp01(1.0f - (d - 0.9f) / 1.6f));
             image.over(x, y, rgb255(255, 170, 120), coverage(d - 1.25f));
             image.over(x, y, rgb255(255, 250, 235), coverage(d - 0.6f));
         }
@@ -249,7 +252,7 @@ Image paintBall() {
             const float d = (std::sqrt(sx * sx + sy * sy) - 1.0f) * 3.4f;
             const float nz = std::sqrt(std::max(1.0f - sx * sx - sy * sy, 0.0f));
             const float lit = std::max(-0.5f * sx - 0.6f * sy + 0.62f * nz, 0.0f);
-            Rgb c = mix(rgb255(30, 110, 200), rgb255(150, 240, 255), lit);
+            Rgb c = mix(rgb255(190, 100, 10), rgb255(255, 235, 140), lit);
             c = add(c, scale(rgb255(255, 255, 255), std::pow(lit, 8.0f)));
             image.over(x, y, c, coverage(d));
         }
