@@ -83,8 +83,16 @@ bool decodeBestScores(const uint8_t* data, size_t size, uint32_t (&scores)[BestS
 }
 
 void loadBestScores() {
-    std::FILE* file = std::fopen(BestScoreFile, "rb");
+    // Non-blocking, and only a regular file is read: a FIFO in its place must not hang the start.
+    const int fd = ::open(BestScoreFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat info {};
+    std::FILE* file =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fdopen(fd, "rb") : nullptr;
     if (file == nullptr) {
+        ::close(fd);
         return;
     }
     uint8_t stored[MaxStoredBytes];

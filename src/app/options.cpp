@@ -225,6 +225,7 @@ std::string usageText() {
            "A value follows its option as the next argument or after '=' (--seed=7).\n"
            "A bad command line or script prints one line and exits with code 2.\n"
            "\n"
-           "Controls: keypad 4 6 8 2 move, Z fires (or joystick 0, buttons 1 to 4);\n"
-           "Escape leaves a stage, or quits from the other screens.\n";
+           "Controls: arrow keys or keypad 4 6 8 2 move, Z fires (or joystick 0, buttons\n"
+           "1 to 4); Escape leaves a stage, or quits from the other screens; Alt+Enter\n"
+           "switches between full screen and a window.\n";
 }

@@ -1,9 +1,12 @@
 #include "platform/display.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -63,9 +66,14 @@ void unlink(SurfaceHandle* handle) {
 }
 
 bool readWholeFile(const char* fileName, std::vector<uint8_t>& bytes, std::string& error) {
-    std::FILE* file = std::fopen(fileName, "rb");
+    // Non-blocking, so a FIFO in a picture's place is refused below instead of hanging the game.
+    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
     if (file == nullptr) {
-        error = "no such file";
+        error = errno == ENOENT ? "no such file" : std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+        }
         return false;
     }
     struct stat info {};

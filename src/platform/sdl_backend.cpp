@@ -184,9 +184,6 @@ bool SdlBackend::openWindow(std::string& error) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
     }
-    // A window manager focuses a new window itself; without one, nobody would.
-    SDL_RaiseWindow(window);
-    SDL_SetWindowInputFocus(window);
     return true;
 }
 
@@ -195,7 +192,13 @@ bool SdlBackend::openDisplay(int width, int height, std::string& error) {
         error = "no window to show the picture in";
         return false;
     }
-    return presenter.open(window, width, height, error);
+    if (!presenter.open(window, width, height, error)) {
+        return false;
+    }
+    // After the renderer, which may have re-created the window. Without a window manager SDL
+    // gives the new window the input focus itself.
+    SDL_RaiseWindow(window);
+    return true;
 }
 
 void SdlBackend::destroyWindow() {

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The game against damaged files. pref.dat missing, empty, short, odd, noisy, a directory,
-# unreadable or in a read-only directory; bmp/ missing, or one picture missing, truncated, not a
-# BMP, claiming an absurd size, a directory, or stored top-down. Every run must exit 0, load what
-# the file's rules say (seen in the select scene's bestScores in the trace), and at exit either
-# save the new table in its stored form or leave the old file exactly as it was. Each picture that
-# cannot be loaded is named once on stderr, however often scenes load it. Hostile pictures run
-# under a memory limit, so an allocation the file cannot justify is a failure, not a slow pass.
-# Last, the real binary is killed with SIGKILL at random moments around its save.
+# The game against damaged files. pref.dat missing, empty, short, odd, noisy, a directory, a
+# FIFO, unreadable or in a read-only directory; bmp/ missing, or one picture missing, truncated,
+# not a BMP, claiming an absurd size, a directory or a FIFO, or stored top-down. Every run must
+# exit 0, load what the file's rules say (seen in the select scene's bestScores in the trace), and
+# at exit either save the new table in its stored form or leave the old file exactly as it was.
+# Each picture that cannot be loaded is named once on stderr, however often scenes load it.
+# Hostile pictures run under a memory limit, so an allocation the file cannot justify is a
+# failure, not a slow pass. Last, the real binary is killed with SIGKILL at random moments
+# around its save.
 #
 # Usage: damaged_files.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
@@ -100,7 +101,7 @@ run_in() {
     local dir=$1 trace=$2 script=$3
     shift 3
     err="$work/out/$(basename "$dir").err"
-    (cd "$dir" && exec "${runner[@]}" timeout 60 "$rings" --headless --input "$script" \
+    (cd "$dir" && exec "${runner[@]}" timeout -k 5 60 "$rings" --headless --input "$script" \
         --trace "$trace" "$@" </dev/null >/dev/null 2>"$err")
     rc=$?
 }
@@ -190,6 +191,8 @@ prep_with_tail() {
     printf 'tail bytes' >>pref.dat
 }
 lock_directory() { chmod 555 .; }
+# Opened the ordinary way, a FIFO blocks until a writer comes: the game would hang at start.
+prep_fifo() { mkfifo pref.dat; }
 
 echo "pref.dat cases"
 pref_case missing prep_none "$zeros" saved
@@ -204,6 +207,7 @@ noise_table=$(decode_scores "$noise_dir/pref.dat")
 [ "$noise_table" != short ] || fail "the noise file should hold a table"
 pref_case noise prep_noise "$noise_table" saved
 pref_case directory prep_directory "$zeros" kept
+pref_case fifo prep_fifo "$zeros" saved
 if [ "$(id -u)" -eq 0 ] && [ "${nobody[0]:-}" != none ]; then
     note "running as root: the unreadable and read-only cases run as uid 65534"
 fi
@@ -358,6 +362,7 @@ damage_huge() { declare_size ring15.bmp 100000 100000; }
 damage_huge_top_down() { declare_size player.bmp 100000 -100000; }
 damage_directory() { rm go.bmp && mkdir go.bmp; }
 damage_top_down() { to_top_down back.bmp; }
+damage_fifo() { rm press.bmp && mkfifo press.bmp; }
 
 echo "bmp cases"
 bmp_case one-missing damage_missing_one "no such file" sball
@@ -366,6 +371,7 @@ bmp_case not-a-bmp damage_not_bmp "not a BMP" select
 bmp_case 100000-square damage_huge "size" ring15
 bmp_case 100000-square-top-down damage_huge_top_down "size" player
 bmp_case directory damage_directory "regular file" go
+bmp_case fifo damage_fifo "regular file" press
 # A negative height is a legitimate top-down picture: it loads, and draws the same.
 bmp_case top-down damage_top_down ""
 for frame in 0 10; do

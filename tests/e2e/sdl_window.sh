@@ -18,7 +18,7 @@ if ! command -v Xvfb >/dev/null; then
     echo "SKIP: Xvfb is not installed; no real window can be tested"
     exit 0
 fi
-for tool in xdotool xwd convert openbox xclock; do
+for tool in xdotool xwd convert openbox xcalc; do
     if ! command -v "$tool" >/dev/null; then
         echo "FAIL: $tool is missing (packages xdotool, x11-apps, imagemagick, openbox)"
         exit 1
@@ -73,17 +73,17 @@ new_workdir() {
     ln -s "$run_dir/bmp" "$work/bmp"
 }
 
-# start_game NAME ARGS...: runs the game in its own working directory with a trace.
+# start_game NAME ARGS...: runs the game in its own working directory.
 start_game() {
     local name=$1
     shift
     new_workdir "$name"
-    (cd "$work" && exec "$rings" "$@" --trace trace.jsonl 2>stderr.txt) &
+    (cd "$work" && exec "$rings" "$@" 2>stderr.txt) &
     game_pid=$!
 }
 
-trace_size() { stat -c %s "$work/trace.jsonl" 2>/dev/null || echo 0; }
-trace_nonempty() { [ "$(trace_size)" -gt 0 ]; }
+# What the window shows now, as a checksum.
+picture() { xwd -id "$window" -silent 2>/dev/null | md5sum; }
 
 # The game's window once it is mapped; sets window and its geometry WIDTH HEIGHT X Y.
 find_window() {
@@ -98,13 +98,15 @@ find_window() {
     return 0
 }
 
-# Frames run only while the window is active, and each one adds a line to the trace (written in
-# blocks, so growth shows within a second or so).
+# Frames run only while the window is active, and the title's picture changes from frame to
+# frame (rings fly, the prompt blinks twice a second).
+picture_differs_from() { [ "$(picture)" != "$1" ]; }
+picture_changes() {
+    wait_until "$1" picture_differs_from "$(picture)"
+}
 expect_running() {
-    local before
-    before=$(trace_size)
-    if ! wait_until 10 test "$(trace_size)" -gt "$before"; then
-        fail "$1: no frames ran within 10 s (the window never became active?)"
+    if ! picture_changes 10; then
+        fail "$1: the picture stood still for 10 s (the window never became active?)"
         return 1
     fi
     return 0
@@ -214,21 +216,21 @@ xdotool key Escape
 finish "full screen with a window manager" Escape
 
 # --- Another window takes the focus: the game pauses, and goes on when it gets the focus back.
-start_game focus --window
+start_game focus --window --scale 1
 if find_window && expect_running "focus run"; then
     game_window=$window
-    xclock -geometry 200x200+0+0 &
+    # A window that takes keyboard input, away from the centred 640 x 480 one so that neither
+    # covers the other.
+    xcalc -geometry +0+0 &
     other_pid=$!
-    if wait_until 10 xdotool search --onlyvisible --class xclock; then
-        xdotool windowactivate --sync "$(xdotool search --onlyvisible --class xclock | head -1)"
-        sleep 1 # the last block of the trace may still be written
-        paused=$(trace_size)
-        sleep 2
-        [ "$(trace_size)" -eq "$paused" ] || fail "focus: frames ran while another window had it"
+    if wait_until 10 xdotool search --onlyvisible --class xcalc; then
+        xdotool windowactivate --sync "$(xdotool search --onlyvisible --class xcalc | head -1)"
+        sleep 0.5
+        ! picture_changes 2 || fail "focus: frames ran while another window had the focus"
         xdotool windowactivate --sync "$game_window"
         expect_running "focus given back"
     else
-        fail "focus: xclock did not appear"
+        fail "focus: xcalc did not appear"
     fi
     stop "$other_pid"
     other_pid=""

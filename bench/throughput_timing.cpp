@@ -1,0 +1,363 @@
+// Headless throughput of the whole game, in-process and on one core: for each of the 20 stages a
+// script goes title -> grid -> the stage's cell -> Fire, then holds Fire and weaves up and down
+// through the rings for 3000 frames of play. When the stage ends early (cleared, or the last ship
+// lost) the script goes back into it from the result screen or the grid, so every stage gets its
+// 3000 frames. Frames are timed from the first to the last one run, drawing included.
+//
+// Side by side, two baselines:
+// - traced: the same frames with --trace on, what a replay check pays per frame on top;
+// - floor: frames that only copy the 640 x 480 background into the back buffer and flip, the
+//   least any frame of this game does (every scene covers the screen with its background). The
+//   "x floor" column says how many such copies one frame of play costs.
+// A memcpy of a 640 x 480 x 2 frame is printed too, as the memory system's own limit.
+//
+// Usage: throughput_timing [--repeat N] [--scripts DIR]  (DIR receives stage-NN.txt, playable
+// with rings --headless --input). Exit code 1 when a stage runs below 5000 frames per second.
+#include <sched.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/scene.h"
+#include "app/script.h"
+#include "app/shell.h"
+#include "app/trace.h"
+#include "game/game_scene.h"
+#include "platform/display.h"
+#include "platform/headless_backend.h"
+#include "platform/input.h"
+#include "scenes/result_scene.h"
+#include "scenes/select_scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int PlayFrames = 3000;
+constexpr double TargetFps = 5000.0;
+constexpr uint8_t FireBit = 1u << Fire;
+constexpr uint8_t UpFire = (1u << Up) | FireBit;
+constexpr uint8_t DownFire = (1u << Down) | FireBit;
+
+using Plan = std::vector<uint8_t>; // the buttons of each frame, in order
+
+void add(Plan& plan, uint8_t buttons, int count) {
+    plan.insert(plan.end(), count, buttons);
+}
+
+// Title, a fresh Fire into the grid, one press per cell to the stage, Fire.
+Plan approach(int stage) {
+    Plan plan;
+    add(plan, 0, 2);
+    add(plan, FireBit, 1);
+    add(plan, 0, 3);
+    for (int i = 0; i < stage % 5; ++i) {
+        add(plan, 1u << Right, 1);
+        add(plan, 0, 1);
+    }
+    for (int i = 0; i < stage / 5; ++i) {
+        add(plan, 1u << Down, 1);
+        add(plan, 0, 1);
+    }
+    add(plan, FireBit, 1);
+    return plan;
+}
+
+// From the start position (y 240) up near the top, then full sweeps at 3 pixels a frame.
+void weave(Plan& plan, int frames) {
+    int left = frames;
+    add(plan, UpFire, std::min(left, 70));
+    left -= 70;
+    for (bool down = true; left > 0; down = !down) {
+        add(plan, down ? DownFire : UpFire, std::min(left, 140));
+        left -= 140;
+    }
+}
+
+// Fresh Fire presses: through the result's tally and on, then from the grid into the stage.
+void goBackIn(Plan& plan) {
+    for (int i = 0; i < 12; ++i) {
+        add(plan, 0, 1);
+        add(plan, FireBit, 1);
+    }
+}
+
+std::string scriptText(const Plan& plan) {
+    std::string text = "seed 0\n";
+    for (size_t i = 0; i < plan.size();) {
+        size_t run = 1;
+        while (i + run < plan.size() && plan[i + run] == plan[i]) {
+            ++run;
+        }
+        std::string word;
+        for (int b = 0; b < ButtonCount; ++b) {
+            if ((plan[i] & (1u << b)) != 0) {
+                word += ButtonLetters[b];
+            }
+        }
+        text += (word.empty() ? "-" : word) + " x" + std::to_string(run) + "\n";
+        i += run;
+    }
+    return text;
+}
+
+enum class SceneKind : uint8_t { Title, Select, Game, Result };
+
+class FrameLog final : public FrameObserver {
+  public:
+    explicit FrameLog(bool keepScenes) : keepScenes(keepScenes) {
+        if (keepScenes) {
+            scenes.reserve(16384);
+        }
+    }
+    void frameRan(uint64_t frame, const Scene* scene) override {
+        const Clock::time_point now = Clock::now();
+        if (frame == 0) {
+            first = now;
+        }
+        last = now;
+        frames = frame + 1;
+        if (scene == gameScene && firstStage < 0) {
+            firstStage = gameScene->stage;
+        }
+        if (keepScenes) {
+            scenes.push_back(scene == gameScene     ? SceneKind::Game
+                             : scene == resultScene ? SceneKind::Result
+                             : scene == selectScene ? SceneKind::Select
+                                                    : SceneKind::Title);
+        }
+    }
+    bool keepScenes;
+    std::vector<SceneKind> scenes;
+    Clock::time_point first{}, last{};
+    uint64_t frames = 0;
+    int firstStage = -1;
+};
+
+// One whole headless run of the plan, as `rings --headless --input` would do it.
+void run(const Plan& plan, FrameLog& log, bool traced) {
+    InputScript script;
+    std::string error;
+    if (!parseScript(scriptText(plan), "plan", script, error)) {
+        std::fprintf(stderr, "throughput_timing: %s\n", error.c_str());
+        std::exit(2);
+    }
+    fs::remove("pref.dat"); // every run starts from no best scores, as the plan was made
+    ScriptPlayer player(script);
+    HeadlessBackend backend;
+    TraceWriter trace;
+    ShellConfig config;
+    config.backend = &backend;
+    config.hasSeed = script.hasSeed;
+    config.seed = script.seed;
+    config.script = &player;
+    config.observer = &log;
+    if (traced) {
+        if (!trace.open("trace.jsonl", error)) {
+            std::fprintf(stderr, "throughput_timing: %s\n", error.c_str());
+            std::exit(2);
+        }
+        config.trace = &trace;
+    }
+    if (runApplication(config) != 0) {
+        std::fprintf(stderr, "throughput_timing: a run failed to start\n");
+        std::exit(2);
+    }
+}
+
+std::vector<SceneKind> scenesOf(const Plan& plan) {
+    FrameLog log(true);
+    run(plan, log, false);
+    return log.scenes;
+}
+
+// Builds the stage's script by playing it: runs are deterministic, so wherever the stage ended
+// the plan is cut there and continued with the way back in.
+Plan planFor(int stage) {
+    Plan plan = approach(stage);
+    size_t playFrom = plan.size(); // the first frame of the stage
+    weave(plan, PlayFrames + 200);
+    int played = 0;
+    for (int entry = 0; entry < 100; ++entry) {
+        std::vector<SceneKind> scenes = scenesOf(plan);
+        size_t i = playFrom;
+        while (i < scenes.size() && scenes[i] == SceneKind::Game && played < PlayFrames) {
+            ++i;
+            ++played;
+        }
+        if (played == PlayFrames) {
+            plan.resize(i);
+            return plan;
+        }
+        if (i == playFrom || i >= scenes.size()) {
+            break; // the stage did not start, or the plan ran out while playing
+        }
+        plan.resize(i); // the stage has ended: frame i is the first frame after it
+        goBackIn(plan);
+        weave(plan, PlayFrames - played + 200);
+        scenes = scenesOf(plan);
+        size_t back = i;
+        while (back < scenes.size() && scenes[back] != SceneKind::Game) {
+            ++back;
+        }
+        if (back >= scenes.size()) {
+            break;
+        }
+        plan.resize(back);
+        playFrom = back;
+        weave(plan, PlayFrames - played + 200);
+    }
+    std::fprintf(stderr, "throughput_timing: no plan found for stage %d\n", stage);
+    std::exit(2);
+}
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+struct Timing {
+    double fps;
+    uint64_t frames;
+};
+
+// The median of the repeats, frames per second from the first frame to the last.
+Timing measure(const Plan& plan, bool traced, int repeats, int expectStage) {
+    std::vector<double> rates;
+    uint64_t frames = 0;
+    for (int r = 0; r < repeats; ++r) {
+        FrameLog log(false);
+        run(plan, log, traced);
+        if (log.firstStage != expectStage) {
+            std::fprintf(stderr, "throughput_timing: the script played stage %d, not %d\n",
+                         log.firstStage, expectStage);
+            std::exit(2);
+        }
+        frames = log.frames;
+        rates.push_back(static_cast<double>(log.frames - 1) / seconds(log.last - log.first));
+    }
+    std::sort(rates.begin(), rates.end());
+    return Timing{rates[rates.size() / 2], frames};
+}
+
+// The floor: background-only frames through the same display and headless backend.
+double floorFps(int frames) {
+    HeadlessBackend backend;
+    if (!initDisplay(backend, 640, 480, 16)) {
+        return 0;
+    }
+    Surface back = loadBitmap("bmp/back.bmp");
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < frames; ++i) {
+        beginFrame();
+        drawSprite(0, 0, back, false);
+        flipFrame();
+    }
+    const double rate = frames / seconds(Clock::now() - start);
+    releaseSurface(back);
+    shutdownDisplay();
+    return rate;
+}
+
+double memcpyPerSecond(int copies) {
+    std::vector<uint16_t> from(640 * 480, 0x1234), to(640 * 480);
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < copies; ++i) {
+        from[static_cast<size_t>(i) % from.size()] =
+            static_cast<uint16_t>(i); // truncation: any value
+        std::memcpy(to.data(), from.data(), from.size() * 2);
+        asm volatile("" : : "r"(to.data()) : "memory"); // the copy must happen
+    }
+    return copies / seconds(Clock::now() - start);
+}
+
+int framesIn(const std::vector<SceneKind>& scenes, SceneKind kind) {
+    return static_cast<int>(std::count(scenes.begin(), scenes.end(), kind));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int repeats = 3;
+    std::string scriptDir;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--repeat" && i + 1 < argc) {
+            repeats = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--scripts" && i + 1 < argc) {
+            scriptDir = fs::absolute(argv[++i]).string();
+        } else {
+            std::fprintf(stderr, "usage: throughput_timing [--repeat N] [--scripts DIR]\n");
+            return 2;
+        }
+    }
+
+    // One core: the game is one thread, and a migration mid-run would only add noise.
+    const int cpu = sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+
+    // A scratch directory with the generated bitmaps, so no one's pref.dat is touched.
+    std::string scratch = (fs::temp_directory_path() / "rings-throughput-XXXXXX").string();
+    if (mkdtemp(scratch.data()) == nullptr) {
+        std::perror("throughput_timing: mkdtemp");
+        return 2;
+    }
+    fs::create_directory_symlink(fs::path(RINGS_RUN_DIR) / "bmp", fs::path(scratch) / "bmp");
+    fs::current_path(scratch);
+    if (!scriptDir.empty()) {
+        fs::create_directories(scriptDir);
+    }
+
+    const double floor = floorFps(20000);
+    const double copies = memcpyPerSecond(20000);
+    std::printf("Headless throughput, %d frames of play per stage, on CPU %d, median of %d\n",
+                PlayFrames, cpu, repeats);
+    std::printf("floor (background copy + flip only): %.0f frames/s (%.1f us)\n", floor,
+                1e6 / floor);
+    std::printf("memcpy of 640x480x2 bytes:           %.0f copies/s (%.1f us)\n\n", copies,
+                1e6 / copies);
+    std::printf("stage  frames  game  other    fps  us/frame  traced fps  trace us  x floor\n");
+
+    bool allFast = true;
+    double slowest = 1e30;
+    int slowestStage = 0;
+    for (int stage = 0; stage < StageCount; ++stage) {
+        const Plan plan = planFor(stage);
+        if (!scriptDir.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/stage-%02d.txt", stage);
+            std::ofstream(scriptDir + name) << scriptText(plan);
+        }
+        const std::vector<SceneKind> scenes = scenesOf(plan);
+        const Timing plain = measure(plan, false, repeats, stage);
+        const Timing traced = measure(plan, true, 1, stage);
+        const int game = framesIn(scenes, SceneKind::Game);
+        std::printf("%5d  %6llu  %4d  %5d  %5.0f  %8.1f  %10.0f  %8.1f  %7.1f\n", stage,
+                    static_cast<unsigned long long>(plain.frames), game,
+                    static_cast<int>(plain.frames) - game, plain.fps, 1e6 / plain.fps, traced.fps,
+                    1e6 / traced.fps - 1e6 / plain.fps, floor / plain.fps);
+        std::fflush(stdout);
+        if (plain.fps < slowest) {
+            slowest = plain.fps;
+            slowestStage = stage;
+        }
+        allFast = allFast && plain.fps >= TargetFps;
+    }
+    std::printf("\nslowest: stage %d at %.0f frames/s; target %.0f: %s\n", slowestStage, slowest,
+                TargetFps, allFast ? "met" : "MISSED");
+
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(scratch);
+    return allFast ? 0 : 1;
+}

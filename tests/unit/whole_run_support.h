@@ -1,0 +1,113 @@
+// Whole runs in-process: a fresh working directory with the generated bitmaps, and a headless run
+// of an input script that leaves its trace in a file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/script.h"
+#include "app/shell.h"
+#include "app/trace.h"
+#include "platform/headless_backend.h"
+
+namespace wholerun {
+
+namespace fs = std::filesystem;
+
+// A fresh working directory with the generated bitmaps, as the play command sets up. Two runs
+// in the same directory share its pref.dat, as two runs of the program would.
+class RunDirectory {
+  public:
+    explicit RunDirectory(const std::string& name)
+        : previous(fs::current_path()),
+          path(fs::temp_directory_path() /
+               ("rings-run-" + std::to_string(::getpid()) + "-" + name)) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+        fs::create_directory_symlink(fs::path(RINGS_RUN_DIR) / "bmp", path / "bmp");
+        fs::current_path(path);
+    }
+    ~RunDirectory() {
+        fs::current_path(previous);
+        fs::remove_all(path);
+    }
+    RunDirectory(const RunDirectory&) = delete;
+    RunDirectory& operator=(const RunDirectory&) = delete;
+
+    fs::path previous;
+    fs::path path;
+};
+
+inline std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string traceBytes;
+    std::vector<std::string> trace; // one entry per frame run
+};
+
+// Runs the script headless in the current directory, as `rings --headless --input` does, with
+// whatever else `config` asks for (recorder, observer, snapshots); the trace goes to traceFile.
+inline RunResult runHeadless(const std::string& text, ShellConfig config = {},
+                             const std::string& traceFile = "trace.jsonl") {
+    InputScript script;
+    std::string error;
+    EXPECT_TRUE(parseScript(text, "test", script, error)) << error;
+    ScriptPlayer player(script);
+    TraceWriter trace;
+    EXPECT_TRUE(trace.open(traceFile, error)) << error;
+    HeadlessBackend backend;
+    config.backend = &backend;
+    config.hasSeed = script.hasSeed;
+    config.seed = script.seed;
+    config.script = &player;
+    config.trace = &trace;
+    RunResult result;
+    result.exitCode = runApplication(config);
+    trace.close();
+    result.traceBytes = readFile(traceFile);
+    result.trace = splitLines(result.traceBytes);
+    return result;
+}
+
+// Title frames 0-2 (Fire in 2), select frame 3, Fire in select frame 4: stage 0 runs from
+// frame 5. Ready lasts 56 updates, so the first Play update is frame 60.
+inline const std::string ToStageZero = "seed 0\n- x2\nF\n-\nF\n";
+
+// Stage 0 cleared with Fire held. From the start point the sparks of the first bursts fly back
+// along y 240 into the ship, so after two shots at y 240 the ship steps 30 pixels down (frames
+// 72-81) and fires from (100, 270) until the Clear wait is over (frame 729).
+//
+// The first shot leaves in frame 60 at x 124 and is at 132 + 8n n frames later; the ring's square
+// begins at 500 - 64 = 436, so it hits in frame 98. The 21 scoring hits (1 + 4 + 16) come in
+// chains of 11, 6 and 4: 5060 + 910 + 300 = 6270. The last spark leaves in frame 673, with
+// stageFrame 2 + (673 - 60) = 615, and the last hit (frame 596) leaves the combo timer at
+// 99 - 77 = 22, where it stands still during Clear. Clear lasts frames 673-729.
+//
+// The tally (stage 0, score 6270, maxCombo 11, 615 frames): seconds 615 / 30 = 20, combo bonus
+// 5 * 11^3 = 6655, time bonus 300000000 / 615 = 487804, total 500729. Counting up without Fire
+// the score takes 6007, 6085, 6163, 6241, then +1 a frame: 33 frames (730-762); the best combo 11
+// frames (763-773).
+inline const std::string ClearStageZero = ToStageZero + "F x67\nDF x10\nF x648\n";
+
+} // namespace wholerun
