@@ -226,26 +226,37 @@ double seconds(Clock::duration d) {
 
 struct Timing {
     double fps;
+    double tracedFps;
     uint64_t frames;
 };
 
-// The median of the repeats, frames per second from the first frame to the last.
-Timing measure(const Plan& plan, bool traced, int repeats, int expectStage) {
-    std::vector<double> rates;
+// Frames per second from the first frame to the last, of one run.
+double rateOf(const Plan& plan, bool traced, int expectStage, uint64_t& frames) {
+    FrameLog log(false);
+    run(plan, log, traced);
+    if (log.firstStage != expectStage) {
+        std::fprintf(stderr, "throughput_timing: the script played stage %d, not %d\n",
+                     log.firstStage, expectStage);
+        std::exit(2);
+    }
+    frames = log.frames;
+    return static_cast<double>(log.frames - 1) / seconds(log.last - log.first);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Plain and traced runs take turns, so a slow spell of the machine hits both alike.
+Timing measure(const Plan& plan, int repeats, int expectStage) {
+    std::vector<double> plain, traced;
     uint64_t frames = 0;
     for (int r = 0; r < repeats; ++r) {
-        FrameLog log(false);
-        run(plan, log, traced);
-        if (log.firstStage != expectStage) {
-            std::fprintf(stderr, "throughput_timing: the script played stage %d, not %d\n",
-                         log.firstStage, expectStage);
-            std::exit(2);
-        }
-        frames = log.frames;
-        rates.push_back(static_cast<double>(log.frames - 1) / seconds(log.last - log.first));
+        plain.push_back(rateOf(plan, false, expectStage, frames));
+        traced.push_back(rateOf(plan, true, expectStage, frames));
     }
-    std::sort(rates.begin(), rates.end());
-    return Timing{rates[rates.size() / 2], frames};
+    return Timing{median(plain), median(traced), frames};
 }
 
 // The floor: background-only frames through the same display and headless backend.
@@ -281,6 +292,17 @@ double memcpyPerSecond(int copies) {
 
 int framesIn(const std::vector<SceneKind>& scenes, SceneKind kind) {
     return static_cast<int>(std::count(scenes.begin(), scenes.end(), kind));
+}
+
+// How often the stage was started: cleared or lost, it is entered again.
+int entriesIn(const std::vector<SceneKind>& scenes) {
+    int entries = 0;
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        if (scenes[i] == SceneKind::Game && (i == 0 || scenes[i - 1] != SceneKind::Game)) {
+            ++entries;
+        }
+    }
+    return entries;
 }
 
 } // namespace
@@ -327,7 +349,8 @@ int main(int argc, char** argv) {
                 1e6 / floor);
     std::printf("memcpy of 640x480x2 bytes:           %.0f copies/s (%.1f us)\n\n", copies,
                 1e6 / copies);
-    std::printf("stage  frames  game  other    fps  us/frame  traced fps  trace us  x floor\n");
+    std::printf(
+        "stage  entries  frames  game  other    fps  us/frame  traced fps  trace us  x floor\n");
 
     bool allFast = true;
     double slowest = 1e30;
@@ -340,22 +363,25 @@ int main(int argc, char** argv) {
             std::ofstream(scriptDir + name) << scriptText(plan);
         }
         const std::vector<SceneKind> scenes = scenesOf(plan);
-        const Timing plain = measure(plan, false, repeats, stage);
-        const Timing traced = measure(plan, true, 1, stage);
+        const Timing timing = measure(plan, repeats, stage);
         const int game = framesIn(scenes, SceneKind::Game);
-        std::printf("%5d  %6llu  %4d  %5d  %5.0f  %8.1f  %10.0f  %8.1f  %7.1f\n", stage,
-                    static_cast<unsigned long long>(plain.frames), game,
-                    static_cast<int>(plain.frames) - game, plain.fps, 1e6 / plain.fps, traced.fps,
-                    1e6 / traced.fps - 1e6 / plain.fps, floor / plain.fps);
+        std::printf("%5d  %7d  %6llu  %4d  %5d  %5.0f  %8.1f  %10.0f  %8.1f  %7.1f\n", stage,
+                    entriesIn(scenes), static_cast<unsigned long long>(timing.frames), game,
+                    static_cast<int>(timing.frames) - game, timing.fps, 1e6 / timing.fps,
+                    timing.tracedFps, 1e6 / timing.tracedFps - 1e6 / timing.fps,
+                    floor / timing.fps);
         std::fflush(stdout);
-        if (plain.fps < slowest) {
-            slowest = plain.fps;
+        if (timing.fps < slowest) {
+            slowest = timing.fps;
             slowestStage = stage;
         }
-        allFast = allFast && plain.fps >= TargetFps;
+        allFast = allFast && timing.fps >= TargetFps;
     }
     std::printf("\nslowest: stage %d at %.0f frames/s; target %.0f: %s\n", slowestStage, slowest,
                 TargetFps, allFast ? "met" : "MISSED");
+    // Ten minutes at 30 ms a frame, replayed at the slowest stage's rate.
+    std::printf("a 10-minute session (20000 frames) replays in %.2f s at that rate\n",
+                20000.0 / slowest);
 
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(scratch);

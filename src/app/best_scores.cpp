@@ -1,5 +1,6 @@
 #include "app/best_scores.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,16 +34,40 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-std::string directoryOf(const std::string& path) {
+// "dir/name" as "dir/" and "name"; a bare name lives in ".".
+struct SplitPath {
+    std::string directory; // with its trailing slash, or empty
+    std::string name;
+};
+
+SplitPath splitPath(const std::string& path) {
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    if (slash == std::string::npos) {
+        return SplitPath{std::string(), path};
+    }
+    return SplitPath{path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-std::string temporaryNameFor(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    return dir + "." + base + ".XXXXXX";
+// Temporary files are ".name." followed by mkstemp's six characters.
+std::string temporaryPrefix(const std::string& name) {
+    return "." + name + ".";
+}
+
+// A save killed half-way leaves its temporary file behind; the next save clears such leftovers
+// so they do not pile up beside the table.
+void removeLeftoverTemporaries(const SplitPath& target) {
+    const std::string prefix = temporaryPrefix(target.name);
+    DIR* directory = ::opendir(target.directory.empty() ? "." : target.directory.c_str());
+    if (directory == nullptr) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+            ::unlink((target.directory + name).c_str());
+        }
+    }
+    ::closedir(directory);
 }
 
 } // namespace
@@ -120,7 +145,9 @@ void saveBestScores() {
 
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     // The old file stays whole until the new one is complete on disk.
-    std::string temporary = temporaryNameFor(path);
+    const SplitPath target = splitPath(path);
+    removeLeftoverTemporaries(target);
+    std::string temporary = target.directory + temporaryPrefix(target.name) + "XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         return false;
@@ -131,7 +158,8 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     const int savedErrno = errno;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) {
-        const int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+        const int dir = ::open(target.directory.empty() ? "." : target.directory.c_str(),
+                               O_RDONLY | O_DIRECTORY);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);

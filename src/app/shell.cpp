@@ -1,6 +1,9 @@
 #include "app/shell.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "app/best_scores.h"
@@ -51,8 +54,8 @@ bool takeMessage(Message& message) {
     if (shell->script != nullptr) {
         ScriptItemKind kind{};
         if (shell->script->takeMessage(kind)) {
-            message = kind == ScriptItemKind::Escape ? Message::EscapeReleased
-                                                     : Message::CloseRequested;
+            message =
+                kind == ScriptItemKind::Escape ? Message::EscapeReleased : Message::CloseRequested;
             return true;
         }
     }
@@ -107,6 +110,16 @@ void handleMessage(Message message) {
 }
 
 void afterFrame() {
+    // For start-up timing: when the first frame has been shown, on the clock a launcher can read.
+    if (framesRun == 0) {
+        const char* report = std::getenv("RINGS_REPORT_FIRST_FRAME");
+        if (report != nullptr && std::strcmp(report, "1") == 0) {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            std::fprintf(stderr, "rings: first frame presented at %lld.%09ld\n",
+                         static_cast<long long>(now.tv_sec), now.tv_nsec);
+        }
+    }
     if (shell->trace != nullptr) {
         shell->trace->writeFrame(framesRun, currentScene);
     }

@@ -282,20 +282,19 @@ result_files="result rnum sball"
 [ "$(ls "$run_dir/bmp" | wc -l)" -eq 37 ] || fail "expected the 37 generated bitmaps in $run_dir/bmp"
 
 # A limit on the address space far below what a 100000 x 100000 picture would take; dropped when
-# even an undamaged run cannot live in it (a sanitizer's shadow memory, for one).
+# the binary cannot even start in it (a sanitizer's shadow memory, for one; ASan then enforces
+# max_allocation_size_mb instead).
 limit_kb=262144
 limited=(bash -c 'ulimit -v '$limit_kb' && exec "$@"' limited)
+if ! bash -c 'ulimit -v '$limit_kb' || exit 1; "$@"; exit $?' probe "$rings" --version >/dev/null 2>&1; then
+    note "the binary cannot start in ${limit_kb} KB of address space (a sanitizer's shadow memory?); running without the limit"
+    limited=()
+fi
 control="$work/bmp-control"
 mkdir "$control"
 cp -r "$run_dir/bmp" "$control/bmp"
 runner=("${limited[@]}")
 run_in "$control" "$work/out/control.jsonl" "$work/visit.txt" --snapshot 0:"$work/out/control-0.bmp" --snapshot 10:"$work/out/control-10.bmp"
-if [ "$rc" -ne 0 ]; then
-    note "an undamaged run does not fit in ${limit_kb} KB of address space; running without the limit"
-    limited=()
-    runner=()
-    run_in "$control" "$work/out/control.jsonl" "$work/visit.txt" --snapshot 0:"$work/out/control-0.bmp" --snapshot 10:"$work/out/control-10.bmp"
-fi
 [ "$rc" -eq 0 ] || fail "bmp control: exit code $rc ($(head -c 300 "$err"))"
 [ -s "$err" ] && fail "bmp control: unexpected stderr: $(cat "$err")"
 [ "$(scene_path "$work/out/control.jsonl")" = "$visit_path" ] ||

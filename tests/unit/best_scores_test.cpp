@@ -14,6 +14,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 using Bytes = std::vector<uint8_t>;
 
 Bytes storedWith(int stage, uint32_t score) {
@@ -164,4 +166,13 @@ TEST_F(BestScoreFile, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         EXPECT_EQ(entry.path().filename(), "pref.dat");
     }
+}
+
+TEST_F(BestScoreFile, ASaveClearsTemporaryFilesThatAKilledSaveLeftBehind) {
+    writeFile(".pref.dat.Ab12Cd", Bytes(40, 1));
+    writeFile(".pref.dat.keep", Bytes(3, 1)); // not one of ours
+    saveBestScores();
+    EXPECT_FALSE(fs::exists(".pref.dat.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(".pref.dat.keep"));
+    EXPECT_EQ(readFile("pref.dat"), Bytes(80, 0));
 }
