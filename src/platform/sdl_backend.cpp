@@ -184,6 +184,8 @@ bool SdlBackend::openWindow(std::string& error) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
     }
+    // No text is typed into the game; this also keeps input methods out of the way.
+    SDL_StopTextInput();
     return true;
 }
 

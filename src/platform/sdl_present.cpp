@@ -8,8 +8,8 @@ namespace {
 constexpr int MaxPictureWidth = 1024;
 constexpr int MaxScaledWidth = 8192;
 
-// Per row of the scaled picture: which column of the source it shows. Static so that changing
-// the window size allocates nothing beyond the texture itself.
+// For each column of the scaled picture, the column of the source it shows. Static, so that a
+// new window size allocates nothing beyond the texture itself.
 int16_t sourceColumn[MaxScaledWidth];
 uint32_t convertedRow[MaxPictureWidth];
 // Every RGB565 value as 32-bit XRGB: one load per pixel instead of a dozen bit operations.
@@ -79,9 +79,10 @@ int renderDriverIndex(const char* name) {
     return -1;
 }
 
-// Without a graphics card Mesa runs OpenGL on the processor: several threads and about 5 ms of
-// processor time for a plain 640 x 480 frame, where SDL's software renderer with the scaling
-// done here needs a fraction of a millisecond on one core. Only the GL_RENDERER string tells.
+// Without a graphics card Mesa runs OpenGL on the processor: measured, 5 ms of processor time
+// a frame in a x1 window and 11 ms at x2, spread over several threads, where SDL's software
+// renderer with the scaling done here needs under 1 ms on one core. SDL calls both renderers
+// accelerated; only the GL_RENDERER string tells them apart.
 bool drawsOpenGlOnTheProcessor(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
@@ -193,8 +194,8 @@ void SdlPresenter::restore() {
         return;
     }
     destroyTextures();
-    createTextures();
-    lost = false;
+    // Tried again at the next frame should the device still refuse.
+    lost = !createTextures();
 }
 
 const char* SdlPresenter::rendererName() const {

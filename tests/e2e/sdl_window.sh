@@ -25,6 +25,11 @@ for tool in xdotool xwd convert openbox xcalc; do
     fi
 done
 
+# Under AddressSanitizer: Mesa's driver, loaded for a look at the OpenGL renderer, keeps a small
+# allocation and is unloaded before the leak check can name it, so no suppression can match it.
+# Leaks of our own code are checked by the headless tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 tmp=$(mktemp -d)
 xvfb_pid=""
 wm_pid=""

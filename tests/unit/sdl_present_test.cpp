@@ -100,7 +100,8 @@ class SdlSoftwarePresentTest : public ::testing::Test {
 };
 
 TEST_F(SdlSoftwarePresentTest, ScalesByHandToEveryWindowShape) {
-    const int sizes[][2] = {{1280, 960}, {640, 480}, {1000, 600}, {700, 1000}, {1920, 1080}};
+    const int sizes[][2] = {{1280, 960}, {640, 480},  {1920, 1440},
+                            {1000, 600}, {700, 1000}, {1920, 1080}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
         openWindow(size[0], size[1]);

@@ -1,0 +1,171 @@
+// The SDL backend's events and device, on SDL's invisible driver (named, so it is allowed):
+// which event means what to the shell, Alt+Enter, and a joystick plugged in while running.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sdl_backend.h"
+
+namespace {
+
+class SdlBackendTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // OpenGL would need Mesa here; the software renderer shows the same events.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        backend = createSdlBackend(SdlOptions{true, 1});
+        std::string error;
+        ASSERT_TRUE(backend->openWindow(error)) << error;
+        ASSERT_TRUE(backend->openDisplay(640, 480, error)) << error;
+        startEvents = drain();
+    }
+
+    void TearDown() override {
+        backend.reset();
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("SDL_RENDER_DRIVER");
+    }
+
+    std::vector<SystemEvent> drain() {
+        std::vector<SystemEvent> events;
+        SystemEvent event{};
+        while (backend->nextEvent(event)) {
+            events.push_back(event);
+        }
+        return events;
+    }
+
+    // What the backend makes of one pushed event.
+    SystemEvent eventFor(SDL_Event e) {
+        drain();
+        SDL_PushEvent(&e);
+        SystemEvent event{};
+        EXPECT_TRUE(backend->nextEvent(event));
+        SystemEvent extra{};
+        EXPECT_FALSE(backend->nextEvent(extra)) << "one event per call";
+        return event;
+    }
+
+    static SDL_Event key(Uint32 type, SDL_Scancode code, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        e.key.keysym.mod = mod;
+        return e;
+    }
+
+    static SDL_Event windowEvent(SDL_WindowEventID id) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = id;
+        return e;
+    }
+
+    std::unique_ptr<SystemBackend> backend;
+    std::vector<SystemEvent> startEvents; // what showing the window brought
+};
+
+TEST_F(SdlBackendTest, NoEventWaitingReturnsAtOnce) {
+    SystemEvent event{};
+    EXPECT_FALSE(backend->nextEvent(event));
+    EXPECT_FALSE(backend->startsActive());
+}
+
+TEST_F(SdlBackendTest, OnlyTheReleaseOfEscapeIsEscape) {
+    EXPECT_EQ(eventFor(key(SDL_KEYUP, SDL_SCANCODE_ESCAPE)), SystemEvent::EscapeReleased);
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE)), SystemEvent::Other);
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, 1)), SystemEvent::Other);
+    EXPECT_EQ(eventFor(key(SDL_KEYUP, SDL_SCANCODE_Z)), SystemEvent::Other);
+    EXPECT_EQ(eventFor(key(SDL_KEYUP, SDL_SCANCODE_KP_4)), SystemEvent::Other);
+}
+
+TEST_F(SdlBackendTest, CloseAndQuitEndTheProgramOnce) {
+    EXPECT_EQ(eventFor(windowEvent(SDL_WINDOWEVENT_CLOSE)), SystemEvent::CloseRequested);
+    // SDL follows the close of the last window with a quit of its own.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_EQ(eventFor(quit), SystemEvent::Other);
+}
+
+TEST_F(SdlBackendTest, QuitFromASignalIsACloseRequest) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_EQ(eventFor(quit), SystemEvent::CloseRequested);
+}
+
+TEST_F(SdlBackendTest, ActivationFollowsShowingFocusAndMinimising) {
+    // This driver hands out no focus, like an X server without a window manager might not:
+    // showing the window activates it all the same.
+    EXPECT_NE(std::find(startEvents.begin(), startEvents.end(), SystemEvent::Activated),
+              startEvents.end());
+    EXPECT_EQ(eventFor(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)), SystemEvent::Deactivated);
+    EXPECT_EQ(eventFor(windowEvent(SDL_WINDOWEVENT_MINIMIZED)), SystemEvent::Deactivated);
+    EXPECT_EQ(eventFor(windowEvent(SDL_WINDOWEVENT_HIDDEN)), SystemEvent::Deactivated);
+    // Shown again but without the focus (this driver never gives it): not active.
+    EXPECT_EQ(eventFor(windowEvent(SDL_WINDOWEVENT_SHOWN)), SystemEvent::Other);
+    EXPECT_EQ(eventFor(windowEvent(SDL_WINDOWEVENT_MOVED)), SystemEvent::Other);
+}
+
+TEST_F(SdlBackendTest, AltEnterTogglesFullScreenAndIsNoOtherKey) {
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    for (Uint32 id = 1; window == nullptr && id < 64; ++id) {
+        window = SDL_GetWindowFromID(id);
+    }
+    ASSERT_NE(window, nullptr);
+    const auto fullScreen = [&] {
+        return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    };
+    ASSERT_FALSE(fullScreen());
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT)), SystemEvent::Other);
+    EXPECT_TRUE(fullScreen());
+    // Holding the keys repeats the press; that must not toggle back.
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT, 1)), SystemEvent::Other);
+    EXPECT_TRUE(fullScreen());
+    EXPECT_EQ(eventFor(key(SDL_KEYUP, SDL_SCANCODE_RETURN, KMOD_LALT)), SystemEvent::Other);
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER, KMOD_RALT)), SystemEvent::Other);
+    EXPECT_FALSE(fullScreen());
+    // Enter alone does nothing.
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_RETURN)), SystemEvent::Other);
+    EXPECT_FALSE(fullScreen());
+}
+
+TEST_F(SdlBackendTest, JoystickPluggedInWhileRunningTakesOverFromTheKeyboard) {
+    if (SDL_NumJoysticks() != 0) {
+        GTEST_SKIP() << "a real joystick is plugged in; it would be device 0";
+    }
+    InputFrame frame{};
+    backend->sample(frame);
+    EXPECT_EQ(frame.down[Right], 0);
+
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    ASSERT_EQ(index, 0) << SDL_GetError();
+    SDL_Joystick* handle = SDL_JoystickOpen(index);
+    ASSERT_NE(handle, nullptr);
+    drain(); // the backend hears of the new device and opens it
+    SDL_JoystickSetVirtualAxis(handle, 0, 32767);
+    SDL_JoystickSetVirtualButton(handle, 3, 1);
+    // The device's state comes in with the events the main loop polls, no update of our own.
+    drain();
+    backend->sample(frame);
+    EXPECT_EQ(frame.down[Right], 1);
+    EXPECT_EQ(frame.down[Left], 0);
+    EXPECT_EQ(frame.down[Fire], 1);
+
+    SDL_JoystickClose(handle);
+    SDL_JoystickDetachVirtual(index);
+    drain();
+    backend->sample(frame);
+    EXPECT_EQ(frame.down[Right], 0);
+    EXPECT_EQ(frame.down[Fire], 0);
+}
+
+} // namespace
