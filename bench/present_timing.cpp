@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
         int scale;
     };
     const Config configs[] = {
-        {"x2, SDL's choice", "", 2}, {"x2, opengl", "opengl", 2}, {"x2, software", "software", 2},
-        {"x1, SDL's choice", "", 1}, {"x3, SDL's choice", "", 3},
+        {"x2, default", "", 2}, {"x2, opengl", "opengl", 2}, {"x2, software", "software", 2},
+        {"x1, default", "", 1}, {"x3, default", "", 3},
     };
     for (const Config& c : configs) {
         Result r;

@@ -79,32 +79,6 @@ int renderDriverIndex(const char* name) {
     return -1;
 }
 
-// Without a graphics card Mesa runs OpenGL on the processor: measured, 5 ms of processor time
-// a frame in a x1 window and 11 ms at x2, spread over several threads, where SDL's software
-// renderer with the scaling done here needs under 1 ms on one core. SDL calls both renderers
-// accelerated; only the GL_RENDERER string tells them apart.
-bool drawsOpenGlOnTheProcessor(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
-        return false;
-    }
-    // The renderer has just made its context current, so glGetString answers for it.
-    using GetString = const unsigned char* (*)(unsigned int);
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    constexpr unsigned int GlRenderer = 0x1F01;
-    const auto* name = getString != nullptr ? getString(GlRenderer) : nullptr;
-    if (name == nullptr) {
-        return false;
-    }
-    const char* text = reinterpret_cast<const char*>(name);
-    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
-        if (std::strstr(text, software) != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 PictureRect fitPicture(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight) {
@@ -132,13 +106,14 @@ bool SdlPresenter::open(SDL_Window* target, int pictureWidth, int pictureHeight,
     // Should SDL's software renderer be the one, it writes straight to the window; drawing its
     // window surface through OpenGL instead took 11 ms a frame with Mesa's software rasteriser.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer != nullptr && !userChoseRenderer() && drawsOpenGlOnTheProcessor(renderer)) {
-        SDL_DestroyRenderer(renderer);
+    // The picture is widened here and shown through SDL's software renderer unless the user
+    // names another in SDL_RENDER_DRIVER. Measured under Xvfb: 1.2 ms a frame at x2 and 15 MB
+    // resident, where Mesa's OpenGL (running on the processor) took 3.4 ms, 10 ms of processor
+    // time and 70 MB more, just for being loaded.
+    if (userChoseRenderer()) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    } else {
         renderer = SDL_CreateRenderer(window, renderDriverIndex("software"), 0);
-        if (renderer == nullptr) {
-            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        }
     }
     if (renderer == nullptr) {
         renderer = SDL_CreateRenderer(window, -1, 0);
