@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -221,6 +222,14 @@ TEST(Soak, RandomPlayKeepsEveryTableConsistent) {
 
     EXPECT_EQ(checker.findings, 0);
     EXPECT_GT(checker.gameFrames, checker.frames / 4) << "the soak hardly played";
-    RecordProperty("frames", std::to_string(checker.frames));
-    RecordProperty("runs", std::to_string(checker.run));
+    int stages = 0;
+    for (bool played : checker.stagesPlayed) {
+        stages += played ? 1 : 0;
+    }
+    std::printf("soak: %llu frames in %d runs, %llu in stages (%d of 20 played), %llu of tallies,"
+                " clear %s, game over %s\n",
+                static_cast<unsigned long long>(checker.frames), checker.run,
+                static_cast<unsigned long long>(checker.gameFrames), stages,
+                static_cast<unsigned long long>(checker.resultFrames),
+                checker.sawClear ? "seen" : "not seen", checker.sawOver ? "seen" : "not seen");
 }
