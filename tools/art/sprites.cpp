@@ -138,7 +138,7 @@ Image drawTorus(int size, const RingLook& look) {
             const float nz = std::sqrt(std::max(1.0f - t * t, 0.0f));
             const float nx = t * ux, ny = t * uy;
             const float diffuse = std::max(nx * lx + ny * ly + nz * lz, 0.0f);
-            const float spec = std::pow(std::max((nx * hx + ny * hy + nz * hz) / hl, 0.0f), 24.0f);
+            const float highlight = std::pow(std::max((nx * hx + ny * hy + nz * hz) / hl, 0.0f), 24.0f);
 
             Rgb colour{};
             if (look.steel) {
@@ -152,12 +152,12 @@ Image drawTorus(int size, const RingLook& look) {
                 if (std::fabs(t) > 0.82f) {
                     colour = scale(colour, 0.6f);
                 }
-                colour = add(colour, scale(rgb255(235, 240, 255), spec * look.specular));
+                colour = add(colour, scale(rgb255(235, 240, 255), highlight * look.specular));
             } else {
                 // A glowing tube: a hot core along its crest, coloured light at its flanks.
                 const Rgb deep = scale(look.base, 0.45f);
                 colour = mix(deep, look.base, diffuse);
-                colour = add(colour, scale(rgb255(255, 255, 255), spec * look.specular));
+                colour = add(colour, scale(rgb255(255, 255, 255), highlight * look.specular));
                 colour = add(colour, scale(mix(look.base, rgb255(255, 255, 255), 0.5f),
                                            0.35f * std::pow(nz, 6.0f)));
             }
