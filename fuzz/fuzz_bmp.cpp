@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecodedBitmap picture;
     std::string error;
     if (decodeBmp(data, size, picture, error)) {
-        const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+        const size_t pixels =
+            static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
         // Never more pixels than the file could hold at one byte each.
         if (picture.pixels.size() != pixels || pixels > size) {
             std::abort();

@@ -8,7 +8,9 @@ namespace {
 SystemBackend* pacingClock = nullptr;
 }
 
-void setPacingClock(SystemBackend* clock) { pacingClock = clock; }
+void setPacingClock(SystemBackend* clock) {
+    pacingClock = clock;
+}
 
 void waitFrame(uint32_t milliseconds) {
     if (pacingClock == nullptr) {

@@ -2,7 +2,9 @@
 
 uint32_t randomState = 1;
 
-void seedRandom(uint32_t seed) { randomState = seed; }
+void seedRandom(uint32_t seed) {
+    randomState = seed;
+}
 
 int nextRandom() {
     // Unsigned arithmetic: the multiply and add wrap modulo 2^32 by design.

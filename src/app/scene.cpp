@@ -9,6 +9,10 @@ SelectScene* selectScene = nullptr;
 GameScene* gameScene = nullptr;
 ResultScene* resultScene = nullptr;
 
-void Scene::activate() { pendingScene = this; }
+void Scene::activate() {
+    pendingScene = this;
+}
 
-void Scene::onEscape() { quitApplication(); }
+void Scene::onEscape() {
+    quitApplication();
+}

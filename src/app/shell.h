@@ -27,9 +27,9 @@ struct ShellConfig {
     SystemBackend* backend = nullptr;
     bool hasSeed = false; // otherwise the clock seeds the generator
     uint32_t seed = 0;
-    ScriptPlayer* script = nullptr;  // replaces the device and supplies esc/close
-    Recorder* recorder = nullptr;    // writes what the frames sampled
-    TraceWriter* trace = nullptr;    // one line per frame run
+    ScriptPlayer* script = nullptr; // replaces the device and supplies esc/close
+    Recorder* recorder = nullptr;   // writes what the frames sampled
+    TraceWriter* trace = nullptr;   // one line per frame run
     std::vector<SnapshotRequest> snapshots;
     FrameObserver* observer = nullptr; // checks of whole runs
 };

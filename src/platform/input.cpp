@@ -7,8 +7,12 @@ namespace {
 InputSource* activeSource = nullptr;
 }
 
-void setInputSource(InputSource* source) { activeSource = source; }
-InputSource* inputSource() { return activeSource; }
+void setInputSource(InputSource* source) {
+    activeSource = source;
+}
+InputSource* inputSource() {
+    return activeSource;
+}
 
 void clearInput() {
     inputFrames[0] = InputFrame{};
@@ -27,7 +31,9 @@ void pollInput() {
     }
 }
 
-bool isHeld(Button button) { return inputFrames[currentInputFrame].down[button] == 1; }
+bool isHeld(Button button) {
+    return inputFrames[currentInputFrame].down[button] == 1;
+}
 
 bool wasPressed(Button button) {
     return inputFrames[currentInputFrame].down[button] == 1 &&

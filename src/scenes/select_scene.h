@@ -21,8 +21,8 @@ constexpr CellCorner cellCorner(int16_t stage) {
 }
 
 // Eight balls circling the rectangle (left, top) .. (left + 2 halfWidth, top + 2 halfHeight).
-void drawBallOrbit(int16_t left, int16_t top, int16_t halfWidth, int16_t halfHeight,
-                   int16_t phase, Surface sprite);
+void drawBallOrbit(int16_t left, int16_t top, int16_t halfWidth, int16_t halfHeight, int16_t phase,
+                   Surface sprite);
 
 class SelectScene : public Scene {
   public:

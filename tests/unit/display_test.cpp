@@ -54,7 +54,7 @@ struct DisplayFixture : ::testing::Test {
 TEST_F(DisplayFixture, SpritesAreClippedToTheScreenAtTheirUnclippedPlace) {
     Surface sprite = numberedSurface(32, 32);
     drawSprite(-10, 5, sprite, true);
-    EXPECT_EQ(at(0, 5), 1 + 10);       // column 10, row 0
+    EXPECT_EQ(at(0, 5), 1 + 10); // column 10, row 0
     EXPECT_EQ(at(21, 36), 1 + 31 + 31000);
     EXPECT_EQ(countDrawn(), 22 * 32);
 
@@ -76,7 +76,8 @@ TEST_F(DisplayFixture, ALargeSpriteFillsTheScreenFromItsOffset) {
     std::vector<uint16_t> pixels(700 * 500);
     for (int y = 0; y < 500; ++y) {
         for (int x = 0; x < 700; ++x) {
-            pixels[static_cast<size_t>(y * 700 + x)] = static_cast<uint16_t>(1 + x + 100 * (y % 100));
+            pixels[static_cast<size_t>(y * 700 + x)] =
+                static_cast<uint16_t>(1 + x + 100 * (y % 100));
         }
     }
     Surface big = createSurface(700, 500);

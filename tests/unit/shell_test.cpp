@@ -96,8 +96,8 @@ TEST_F(LoopFixture, SwitchesAtTheEndOfThePassAfterTheFrameAndTheLaterActivationW
     };
     c.onFrame = [&](int) { quitApplication(); };
     EXPECT_EQ(runMainLoop(), 0);
-    EXPECT_EQ(calls, (Calls{"enter A", "frame A", "frame A", "leave A", "enter C", "frame C",
-                            "destroy"}));
+    EXPECT_EQ(calls,
+              (Calls{"enter A", "frame A", "frame A", "leave A", "enter C", "frame C", "destroy"}));
 }
 
 TEST_F(LoopFixture, QuitCancelsASwitchAskedForInTheSamePass) {
@@ -140,8 +140,8 @@ TEST_F(LoopFixture, NoFrameRunsWhileTheWindowIsInactive) {
     backend.events = {SystemEvent::Deactivated};
     a.onFrame = [&](int) { quitApplication(); };
     runMainLoop();
-    EXPECT_EQ(calls, (Calls{"event", "enter A", "idle", "idle", "idle", "event", "frame A",
-                            "destroy"}));
+    EXPECT_EQ(calls,
+              (Calls{"event", "enter A", "idle", "idle", "idle", "event", "frame A", "destroy"}));
 }
 
 TEST_F(LoopFixture, EscapeGoesToTheCurrentSceneAndIsIgnoredBeforeTheFirstSwitch) {

@@ -138,7 +138,8 @@ Image drawTorus(int size, const RingLook& look) {
             const float nz = std::sqrt(std::max(1.0f - t * t, 0.0f));
             const float nx = t * ux, ny = t * uy;
             const float diffuse = std::max(nx * lx + ny * ly + nz * lz, 0.0f);
-            const float highlight = std::pow(std::max((nx * hx + ny * hy + nz * hz) / hl, 0.0f), 24.0f);
+            const float highlight =
+                std::pow(std::max((nx * hx + ny * hy + nz * hz) / hl, 0.0f), 24.0f);
 
             Rgb colour{};
             if (look.steel) {
