@@ -5,8 +5,10 @@
 
 #include "platform/backend.h"
 
-class HeadlessBackend final : public SystemBackend {
+class HeadlessBackend : public SystemBackend {
   public:
+    explicit HeadlessBackend(uint32_t clockStart = 0) : clock(clockStart) {}
+
     bool openWindow(std::string&) override { return true; }
     bool openDisplay(int, int, std::string&) override { return true; }
     void closeDisplay() override {}
@@ -34,7 +36,9 @@ class HeadlessBackend final : public SystemBackend {
     }
     void sample(InputFrame& frame) override { frame = InputFrame{}; }
 
+  protected:
+    uint32_t clock;
+
   private:
-    uint32_t clock = 0;
     static inline volatile std::sig_atomic_t closeRequested = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "app/pacing.h"
 #include "app/random.h"
-#include "platform/backend.h"
+#include "platform/headless_backend.h"
 
 TEST(Random, FirstValuesAfterKnownSeeds) {
     seedRandom(0);
@@ -17,26 +17,15 @@ TEST(Random, FirstValuesAfterKnownSeeds) {
 
 namespace {
 
-// A clock the test moves by hand; idling jumps to the deadline and records what was asked.
-class ScriptedClock final : public SystemBackend {
+// A clock the test moves by hand; idling jumps to the deadline and counts the idles.
+class ScriptedClock final : public HeadlessBackend {
   public:
-    bool openWindow(std::string&) override { return true; }
-    bool openDisplay(int, int, std::string&) override { return true; }
-    void closeDisplay() override {}
-    void destroyWindow() override {}
-    void hideCursor() override {}
-    bool nextEvent(SystemEvent&) override { return false; }
-    bool startsActive() const override { return true; }
-    void restoreDisplay() override {}
-    void present(const uint16_t*, int) override {}
-    uint32_t milliseconds() override { return now; }
     void idleUntil(uint32_t deadline) override {
         ++idles;
-        now = deadline;
+        clock = deadline;
     }
-    void sample(InputFrame& frame) override { frame = InputFrame{}; }
-
-    uint32_t now = 0;
+    void set(uint32_t now) { clock = now; }
+    void advance(uint32_t milliseconds) { clock += milliseconds; }
     int idles = 0;
 };
 
@@ -47,28 +36,28 @@ TEST(Pacing, WaitsFromTheEndOfThePreviousWaitWithoutCatchingUp) {
     setPacingClock(&clock);
 
     // The first call returns at once when the clock is far from 0.
-    clock.now = 100000;
+    clock.set(100000);
     lastFrameTime = 0;
     waitFrame(30);
     EXPECT_EQ(lastFrameTime, 100000u);
     EXPECT_EQ(clock.idles, 0);
 
     // A frame that took 10 ms waits the other 20.
-    clock.now += 10;
+    clock.advance(10);
     waitFrame(30);
     EXPECT_EQ(lastFrameTime, 100030u);
 
     // A frame that took 45 ms does not wait; the next is measured from this one.
-    clock.now += 45;
+    clock.advance(45);
     waitFrame(30);
     EXPECT_EQ(lastFrameTime, 100075u);
-    clock.now += 1;
+    clock.advance(1);
     waitFrame(30);
     EXPECT_EQ(lastFrameTime, 100105u);
 
     // Across the 32-bit wrap the difference is still 30.
     lastFrameTime = 0xFFFFFFF0u;
-    clock.now = 0xFFFFFFF5u;
+    clock.set(0xFFFFFFF5u);
     waitFrame(30);
     EXPECT_EQ(lastFrameTime, 0xFFFFFFF0u + 30u);
     setPacingClock(nullptr);

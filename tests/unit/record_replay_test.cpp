@@ -19,15 +19,11 @@ using namespace wholerun;
 // A player at the keyboard, as the shell sees one: buttons sampled each frame, Escape releases
 // arriving as window events between frames, and the window closed when the player stops. The
 // clock is virtual and starts away from 0, so an unseeded run takes a seed of its own from it.
-class PlayedDevice final : public SystemBackend {
+class PlayedDevice final : public HeadlessBackend {
   public:
-    PlayedDevice(const InputScript& play, uint32_t clockStart) : player(play), clock(clockStart) {}
+    PlayedDevice(const InputScript& play, uint32_t clockStart)
+        : HeadlessBackend(clockStart), player(play) {}
 
-    bool openWindow(std::string&) override { return true; }
-    bool openDisplay(int, int, std::string&) override { return true; }
-    void closeDisplay() override {}
-    void destroyWindow() override {}
-    void hideCursor() override {}
     bool nextEvent(SystemEvent& event) override {
         ScriptItemKind kind{};
         if (player.takeMessage(kind)) {
@@ -42,20 +38,10 @@ class PlayedDevice final : public SystemBackend {
         }
         return false;
     }
-    bool startsActive() const override { return true; }
-    void restoreDisplay() override {}
-    void present(const uint16_t*, int) override {}
-    uint32_t milliseconds() override { return clock; }
-    void idleUntil(uint32_t deadline) override {
-        if (static_cast<int32_t>(deadline - clock) > 0) {
-            clock = deadline;
-        }
-    }
     void sample(InputFrame& frame) override { player.sample(frame); }
 
   private:
     ScriptPlayer player;
-    uint32_t clock;
     bool closed = false;
 };
 

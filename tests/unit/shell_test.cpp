@@ -7,20 +7,17 @@
 
 #include "app/scene.h"
 #include "app/shell.h"
-#include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/headless_backend.h"
 
 namespace {
 
 std::vector<std::string> calls;
 
-class FakeBackend final : public SystemBackend {
+// Events from a queue; the third idle pass brings the window back.
+class FakeBackend final : public HeadlessBackend {
   public:
-    bool openWindow(std::string&) override { return true; }
-    bool openDisplay(int, int, std::string&) override { return true; }
-    void closeDisplay() override {}
     void destroyWindow() override { calls.push_back("destroy"); }
-    void hideCursor() override {}
     bool nextEvent(SystemEvent& event) override {
         if (events.empty()) {
             return false;
@@ -30,17 +27,12 @@ class FakeBackend final : public SystemBackend {
         calls.push_back("event");
         return true;
     }
-    bool startsActive() const override { return true; }
-    void restoreDisplay() override {}
-    void present(const uint16_t*, int) override {}
-    uint32_t milliseconds() override { return 0; }
     void idleUntil(uint32_t) override {
         calls.push_back("idle");
         if (++idles == 3) {
             events.push_back(SystemEvent::Activated);
         }
     }
-    void sample(InputFrame& frame) override { frame = InputFrame{}; }
 
     std::deque<SystemEvent> events;
     int idles = 0;
