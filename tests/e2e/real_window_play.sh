@@ -16,6 +16,7 @@
 #
 # Usage: real_window_play.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/x_session.sh"
 
 rings=$(realpath "$1")
 run_dir=$(realpath "$2")
@@ -52,13 +53,6 @@ wm_pid=""
 game_pid=""
 failures=0
 
-# Background jobs of a non-interactive shell ignore SIGINT, so everything is stopped with SIGTERM.
-stop() {
-    if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
-        kill -TERM "$1" 2>/dev/null
-        wait "$1" 2>/dev/null
-    fi
-}
 cleanup() {
     stop "$game_pid"
     stop "$wm_pid"
@@ -80,19 +74,6 @@ fail() {
     failures=$((failures + 1))
 }
 
-# wait_until SECONDS COMMAND...: runs the command every 0.1 s until it succeeds or time is up.
-now_ms() { echo $((${EPOCHREALTIME/[.,]/} / 1000)); }
-wait_until() {
-    local deadline=$(($(now_ms) + $1 * 1000))
-    shift
-    while :; do
-        if "$@" >/dev/null 2>&1; then
-            return 0
-        fi
-        [ "$(now_ms)" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 
 # The game samples the keys once per 30 ms frame, so a press is held for about three frames,
 # and presses are kept apart by as much again.
@@ -104,15 +85,10 @@ press() {
 }
 
 # --- A display of our own, full screen under a window manager.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -br 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-if ! wait_until 20 test -s "$tmp/display"; then
+if ! start_xvfb 1280x1024x24 "$tmp/xvfb.log"; then
     echo "FAIL: Xvfb did not start: $(tail -n 3 "$tmp/xvfb.log" | tr '\n' ' ')"
     exit 1
 fi
-DISPLAY=":$(head -n 1 "$tmp/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 # Without a window manager the full-screen window would not get the screen's size. Started
 # beside other servers, openbox was once seen failing to open a display that answered a moment
 # later, so it gets a few tries.

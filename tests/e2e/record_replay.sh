@@ -7,6 +7,7 @@
 #
 # Usage: record_replay.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/x_session.sh"
 
 rings=$(realpath "$1")
 run_dir=$(realpath "$2")
@@ -22,10 +23,7 @@ fi
 work=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    stop "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -56,19 +54,10 @@ esc        # quits from the grid
 SCRIPT
 frames=$(awk '{ sub(/#.*/, "") } $1 ~ /^[-LRUDF]+$/ { n += ($2 ~ /^x/) ? substr($2, 2) : 1 } END { print n }' play.txt)
 
-# A server of our own, on a display number it picks, so no other window can take the focus.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.log &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s display.txt ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ ! -s display.txt ]; then
+if ! start_xvfb 1024x768x24 xvfb.log; then
     echo "SKIP: Xvfb did not start: $(tail -n 3 xvfb.log | tr '\n' ' ')"
     exit 0
 fi
-display=":$(head -n 1 display.txt)"
 
 failures=0
 fail() {
@@ -78,7 +67,7 @@ fail() {
 
 # Each run starts without pref.dat, as the recorded one did.
 rm -f pref.dat
-DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 120 \
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 120 \
     "$rings" --window --scale 1 --input play.txt --record rec.txt --trace window.jsonl \
     >window.out 2>&1
 rc=$?

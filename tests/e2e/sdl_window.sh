@@ -7,6 +7,7 @@
 #
 # Usage: sdl_window.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/x_session.sh"
 
 rings=$(realpath "$1")
 run_dir=$(realpath "$2")
@@ -35,13 +36,6 @@ xvfb_pid=""
 wm_pid=""
 game_pid=""
 other_pid=""
-# Background jobs of a non-interactive shell ignore SIGINT, so everything is stopped with SIGTERM.
-stop() {
-    if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
-        kill -TERM "$1" 2>/dev/null
-        wait "$1" 2>/dev/null
-    fi
-}
 cleanup() {
     stop "$game_pid"
     stop "$other_pid"
@@ -55,20 +49,6 @@ failures=0
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
-}
-
-# wait_until SECONDS COMMAND...: polls the command every 0.1 s until it succeeds.
-wait_until() {
-    local tries=$(($1 * 10))
-    shift
-    while [ "$tries" -gt 0 ]; do
-        if "$@" >/dev/null 2>&1; then
-            return 0
-        fi
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    return 1
 }
 
 # A fresh working directory for each run, holding the bitmaps and nothing else.
@@ -155,14 +135,10 @@ grep -q '^rings: cannot open a display' "$work/stderr.txt" ||
 [ "$(cat "$work/pref.dat")" = keep ] || fail "no display: pref.dat was touched"
 
 # --- A display of our own; -br keeps the root black so that only the game can light a pixel.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -br 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-if ! wait_until 20 test -s "$tmp/display"; then
+if ! start_xvfb 1280x1024x24 "$tmp/xvfb.log"; then
     echo "FAIL: Xvfb did not start: $(cat "$tmp/xvfb.log")"
     exit 1
 fi
-export DISPLAY=":$(head -1 "$tmp/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # --- A x2 window with no window manager: nobody hands out the focus, it must start anyway.
 start_game window-nowm --window
