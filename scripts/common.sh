@@ -14,7 +14,7 @@ ensure_packages() {
             missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local install=(apt-get install -y --no-install-recommends "${missing[@]}")
+    local install=(apt-get install -y "${missing[@]}")
     if [ "$(id -u)" -eq 0 ]; then
         echo "Installing ${missing[*]}"
         DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
