@@ -216,6 +216,11 @@ std::vector<Good> goodFiles() {
     return cases;
 }
 
+// Cases print as their names, not as raw bytes.
+void PrintTo(const Good& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DecodeGoodBmp : public ::testing::TestWithParam<Good> {};
 
 struct Bad {
@@ -223,6 +228,9 @@ struct Bad {
     Bytes file;
     const char* error; // part of the message
 };
+void PrintTo(const Bad& c, std::ostream* out) {
+    *out << c.name;
+}
 
 Layout withPixels(Layout l, size_t bytes) {
     l.pixels.assign(bytes, 0x55);
