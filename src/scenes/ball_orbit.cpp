@@ -4,9 +4,9 @@ void drawBallOrbit(int16_t left, int16_t top, int16_t halfWidth, int16_t halfHei
                    Surface sprite) {
     const int w = 2 * halfWidth;
     const int h = 2 * halfHeight;
-    // Each ball covers just under half an edge per 30 frames, then jumps back.
-    const int a = halfWidth * phase / 30;
-    const int b = halfHeight * phase / 30;
+    // Each ball covers just under half an edge per turn, then jumps back.
+    const int a = halfWidth * phase / OrbitFrames;
+    const int b = halfHeight * phase / OrbitFrames;
     // Clockwise, two balls per edge, half an edge apart.
     drawSprite(left + a, top, sprite, true);
     drawSprite(left + w - a, top + h, sprite, true);

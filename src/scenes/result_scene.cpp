@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int16_t OrbitFrames = 30;
 constexpr int16_t DoneStep = 6;
 constexpr int16_t TotalStep = 5;
 constexpr uint32_t FramesPerSecond = 30;

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int16_t OrbitFrames = 30;
 // The highlight rectangle is 118 x 90 inside its 128 x 100 cell.
 constexpr int16_t HighlightHalfWidth = 59;
 constexpr int16_t HighlightHalfHeight = 45;

@@ -20,6 +20,9 @@ constexpr CellCorner cellCorner(int16_t stage) {
                       static_cast<int16_t>(80 + 100 * (stage / 5))};
 }
 
+// Frames of one turn of the highlight balls; orbit phases run 0..OrbitFrames-1.
+constexpr int16_t OrbitFrames = 30;
+
 // Eight balls circling the rectangle (left, top) .. (left + 2 halfWidth, top + 2 halfHeight).
 void drawBallOrbit(int16_t left, int16_t top, int16_t halfWidth, int16_t halfHeight, int16_t phase,
                    Surface sprite);

@@ -3,11 +3,8 @@
 // RINGS_SOAK_FRAMES sets the length (CI runs a reduced soak; 1000000 for the full one).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -19,10 +16,9 @@
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 #include "scenes/title_scene.h"
+#include "whole_run_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A generator of its own, so the soak's input does not disturb the game's draws.
 struct SoakRandom {
@@ -192,13 +188,7 @@ TEST(Soak, RandomPlayKeepsEveryTableConsistent) {
     const char* requested = std::getenv("RINGS_SOAK_FRAMES");
     const uint64_t total = requested != nullptr ? std::strtoull(requested, nullptr, 10) : 150000;
 
-    const fs::path previous = fs::current_path();
-    const fs::path directory =
-        fs::temp_directory_path() / ("rings-soak-" + std::to_string(::getpid()));
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-    fs::create_directory_symlink(fs::path(RINGS_RUN_DIR) / "bmp", directory / "bmp");
-    fs::current_path(directory);
+    const wholerun::RunDirectory directory("soak");
 
     SoakRandom random{20261218};
     InvariantChecker checker;
@@ -217,8 +207,6 @@ TEST(Soak, RandomPlayKeepsEveryTableConsistent) {
         ASSERT_EQ(runApplication(config), 0);
         ++checker.run;
     }
-    fs::current_path(previous);
-    fs::remove_all(directory);
 
     EXPECT_EQ(checker.findings, 0);
     EXPECT_GT(checker.gameFrames, checker.frames / 4) << "the soak hardly played";
