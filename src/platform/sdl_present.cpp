@@ -101,6 +101,8 @@ bool SdlPresenter::open(SDL_Window* target, int pictureWidth, int pictureHeight,
     window = target;
     width = pictureWidth;
     height = pictureHeight;
+    // Allocated now: showing the card needs no memory later.
+    carded.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     // Nearest-neighbour: every pixel of the picture becomes a sharp block.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // Should SDL's software renderer be the one, it writes straight to the window; drawing its
@@ -138,6 +140,7 @@ bool SdlPresenter::open(SDL_Window* target, int pictureWidth, int pictureHeight,
 
 void SdlPresenter::close() {
     destroyTextures();
+    lastPixels = nullptr;
     if (renderer != nullptr) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
@@ -248,6 +251,36 @@ void SdlPresenter::presentScaled(const uint16_t* pixels, int pitchPixels,
 }
 
 void SdlPresenter::present(const uint16_t* pixels, int pitchPixels) {
+    lastPixels = pixels;
+    lastPitch = pitchPixels;
+    if (card == Card::None) {
+        show(pixels, pitchPixels);
+        return;
+    }
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(carded.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                    pixels + static_cast<ptrdiff_t>(y) * pitchPixels,
+                    static_cast<size_t>(width) * 2);
+    }
+    drawCard(card, carded.data(), width, height, width);
+    show(carded.data(), width);
+}
+
+void SdlPresenter::setCard(Card shown) {
+    if (shown == card) {
+        return;
+    }
+    card = shown;
+    presentAgain();
+}
+
+void SdlPresenter::presentAgain() {
+    if (lastPixels != nullptr) {
+        present(lastPixels, lastPitch);
+    }
+}
+
+void SdlPresenter::show(const uint16_t* pixels, int pitchPixels) {
     if (renderer == nullptr || texture == nullptr) {
         return;
     }

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/pause_card.h"
 
 struct PictureRect {
     int x;
@@ -30,6 +33,12 @@ class SdlPresenter {
     void markLost() { lost = true; }
     void restore();
     void present(const uint16_t* pixels, int pitchPixels);
+    // The card over the picture from now on; shown at once over the last picture when it
+    // changes, since no frame may come to show it while paused or inactive.
+    void setCard(Card card);
+    // Shows the last picture again (with the card), e.g. after the window was exposed or resized
+    // while no frames run. The back buffer is left alone between frames, so it still holds it.
+    void presentAgain();
 
     // Which way the last frame was shown, for benchmarks and diagnostics.
     const char* rendererName() const;
@@ -39,6 +48,7 @@ class SdlPresenter {
     bool createTextures();
     void destroyTextures();
     bool fitScaledTexture(const PictureRect& target);
+    void show(const uint16_t* pixels, int pitchPixels);
     void presentScaled(const uint16_t* pixels, int pitchPixels, const PictureRect& target);
 
     SDL_Window* window = nullptr;
@@ -47,6 +57,10 @@ class SdlPresenter {
     int width = 0;
     int height = 0;
     bool lost = false;
+    Card card = Card::None;
+    const uint16_t* lastPixels = nullptr;
+    int lastPitch = 0;
+    std::vector<uint16_t> carded; // the picture with the card over it
 
     // SDL's software renderer scales slowly; with it, the picture is scaled here into a texture
     // of the shown size, which SDL then copies 1:1.

@@ -68,7 +68,8 @@ class SdlSoftwarePresentTest : public ::testing::Test {
     }
 
     // Every pixel of the window: the picture's nearest pixel inside the fit, black outside.
-    void expectShown(int w, int h) {
+    void expectShown(int w, int h) { expectShownOf(picture, w, h); }
+    void expectShownOf(const std::vector<uint16_t>& source, int w, int h) {
         std::vector<uint16_t> shown(static_cast<size_t>(w) * h);
         ASSERT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(window), nullptr, SDL_PIXELFORMAT_RGB565,
                                        shown.data(), w * 2),
@@ -82,7 +83,7 @@ class SdlSoftwarePresentTest : public ::testing::Test {
                 if (x >= fit.x && x < fit.x + fit.w && y >= fit.y && y < fit.y + fit.h) {
                     const int sx = (x - fit.x) * PictureWidth / fit.w;
                     const int sy = (y - fit.y) * PictureHeight / fit.h;
-                    expected = picture[sy * PictureWidth + sx];
+                    expected = source[sy * PictureWidth + sx];
                 }
                 const uint16_t actual = shown[static_cast<size_t>(y) * w + x];
                 if (actual != expected) {
@@ -142,6 +143,24 @@ TEST_F(SdlSoftwarePresentTest, HonoursThePitchOfTheBackBuffer) {
         }
     }
     presenter.present(padded.data(), pitch);
+    expectShown(1280, 960);
+}
+
+// The card goes over the shown picture as soon as it is set, with no new frame, and leaves the
+// game's picture as it was; taking it away shows the plain picture again.
+TEST_F(SdlSoftwarePresentTest, CardIsShownOverTheLastPictureAndTakenAway) {
+    openWindow(1280, 960);
+    const std::vector<uint16_t> original = picture;
+    presenter.present(picture.data(), PictureWidth);
+    for (Card card : {Card::Paused, Card::Inactive}) {
+        presenter.setCard(card);
+        std::vector<uint16_t> withCard = picture;
+        drawCard(card, withCard.data(), PictureWidth, PictureHeight, PictureWidth);
+        expectShownOf(withCard, 1280, 960);
+        EXPECT_EQ(picture, original);
+    }
+    presenter.presentAgain(); // e.g. the window was exposed
+    presenter.setCard(Card::None);
     expectShown(1280, 960);
 }
 
