@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "scenes/select_scene.h"
-
 namespace {
 
 constexpr const char* BestScoreFile = "pref.dat";
@@ -107,7 +105,7 @@ bool decodeBestScores(const uint8_t* data, size_t size, uint32_t (&scores)[BestS
     return true;
 }
 
-void loadBestScores() {
+void loadBestScores(uint32_t (&scores)[BestScoreCount]) {
     // Non-blocking, and only a regular file is read: a FIFO in its place must not hang the start.
     const int fd = ::open(BestScoreFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -123,20 +121,10 @@ void loadBestScores() {
     uint8_t stored[MaxStoredBytes];
     const size_t size = std::fread(stored, 1, sizeof stored, file);
     std::fclose(file);
-    uint32_t scores[BestScoreCount];
-    if (!decodeBestScores(stored, size, scores)) {
-        return;
-    }
-    for (int16_t s = 0; s < BestScoreCount; ++s) {
-        selectScene->setBestScore(s, scores[s]);
-    }
+    decodeBestScores(stored, size, scores);
 }
 
-void saveBestScores() {
-    uint32_t scores[BestScoreCount];
-    for (int16_t s = 0; s < BestScoreCount; ++s) {
-        scores[s] = selectScene->bestScore(s);
-    }
+void saveBestScores(const uint32_t (&scores)[BestScoreCount]) {
     if (!writeFileAtomically(BestScoreFile, encodeBestScores(scores))) {
         std::fprintf(stderr, "rings: cannot save the best scores to %s: %s\n", BestScoreFile,
                      std::strerror(errno));

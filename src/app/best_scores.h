@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-constexpr int BestScoreCount = 20;
+#include "app/constants.h"
+
+// One best score per stage.
+constexpr int BestScoreCount = StageCount;
 constexpr size_t BestScoreBytes = BestScoreCount * 4;
 
 // The stored form of a table: every 0x0A written as 0x0D 0x0A.
@@ -15,9 +18,10 @@ std::vector<uint8_t> encodeBestScores(const uint32_t (&scores)[BestScoreCount]);
 // Whatever follows them is ignored.
 bool decodeBestScores(const uint8_t* data, size_t size, uint32_t (&scores)[BestScoreCount]);
 
-// Fill and save the best-score table of selectScene from and to the working directory.
-void loadBestScores();
-void saveBestScores();
+// Fill and save a best-score table (the stage-select scene's) from and to the working
+// directory. A file that cannot be read leaves the table as it was.
+void loadBestScores(uint32_t (&scores)[BestScoreCount]);
+void saveBestScores(const uint32_t (&scores)[BestScoreCount]);
 
 // The save itself: a temporary file beside the target, flushed, then renamed over it.
 // On any failure the old file is left as it was and the temporary file is removed.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/best_scores.h"
+#include "app/constants.h"
 #include "app/pacing.h"
 #include "app/random.h"
 #include "app/recorder.h"
@@ -162,7 +163,7 @@ bool initApplication(ShellConfig& config) {
         std::fprintf(stderr, "rings: %s\n", error.c_str());
         return false;
     }
-    if (!initDisplay(*config.backend, 640, 480, 16)) {
+    if (!initDisplay(*config.backend, ScreenWidth, ScreenHeight, ScreenBitsPerPixel)) {
         std::fprintf(stderr, "rings: %s\n", displayError().c_str());
         shutdownDisplay();
         return false;
@@ -249,10 +250,10 @@ int runApplication(ShellConfig& config) {
     setInputSource(device);
 
     createScenes();
-    loadBestScores();
+    loadBestScores(selectScene->bestScores);
     clearInput();
     const int exitCode = runMainLoop();
-    saveBestScores();
+    saveBestScores(selectScene->bestScores);
     destroyScenes();
 
     if (config.recorder != nullptr) {

@@ -1,6 +1,7 @@
 // The game scene's lifecycle, its state machine and the order of one frame.
 #include "game/game_scene.h"
 
+#include "app/constants.h"
 #include "app/pacing.h"
 #include "platform/input.h"
 #include "scenes/result_scene.h"
@@ -147,6 +148,6 @@ void GameScene::draw() {
     } else if (state == Over) {
         drawOverBanner();
     }
-    waitFrame(30);
+    waitFrame(FrameMilliseconds);
     flipFrame();
 }

@@ -2,10 +2,9 @@
 // drawing, and which picture draws each type and size.
 #include "game/game_scene.h"
 
-namespace {
+#include "app/constants.h"
 
-constexpr int ScreenWidth = 640;
-constexpr int ScreenHeight = 480;
+namespace {
 
 int16_t nextRingSlot(int16_t slot) {
     return static_cast<int16_t>((slot + 1) % RingSlots);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "app/constants.h"
+
 namespace {
 
 constexpr int DigitSize = 16; // glyphs of the digit strip are 16 x 16
@@ -12,7 +14,6 @@ constexpr int ComboLeft = 576; // the label's left edge is where the digits end
 constexpr int ComboTop = 48;
 constexpr int TimeLeft = 582;
 constexpr int TimeTop = 24;
-constexpr uint32_t FramesPerSecondShown = 30;
 
 constexpr int16_t SplitPieces = 4;
 constexpr int16_t SparkPieces = 5;
@@ -138,6 +139,6 @@ void GameScene::drawCombo() {
 
 void GameScene::drawTime() {
     drawSprite(TimeLeft, TimeTop, secSurface, true);
-    drawNumber(stageFrame / FramesPerSecondShown, TimeLeft, TimeTop, digitSurface, DigitSize,
+    drawNumber(stageFrame / FramesPerShownSecond, TimeLeft, TimeTop, digitSurface, DigitSize,
                DigitSize);
 }

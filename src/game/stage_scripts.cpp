@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
+#include "app/constants.h"
 #include "app/random.h"
 #include "game/title_word.h"
 
 namespace {
 
-constexpr int16_t StageCount = 20;
 constexpr int16_t RightEdgeX = 639;
 constexpr int16_t LeftEdgeX = 0;
 

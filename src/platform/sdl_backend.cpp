@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/constants.h"
 #include "platform/sdl_clock.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"
@@ -170,8 +171,8 @@ bool SdlBackend::openWindow(std::string& error) {
         SDL_EventState(type, SDL_IGNORE);
     }
 
-    const int w = 640 * options.scale;
-    const int h = 480 * options.scale;
+    const int w = ScreenWidth * options.scale;
+    const int h = ScreenHeight * options.scale;
     Uint32 flags = SDL_WINDOW_SHOWN;
     fullScreen = !options.windowed;
     if (fullScreen) {
@@ -224,7 +225,7 @@ void SdlBackend::toggleFullScreen() {
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         SDL_SetWindowFullscreen(window, 0);
-        SDL_SetWindowSize(window, 640 * options.scale, 480 * options.scale);
+        SDL_SetWindowSize(window, ScreenWidth * options.scale, ScreenHeight * options.scale);
     }
 }
 

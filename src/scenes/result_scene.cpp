@@ -1,5 +1,6 @@
 #include "scenes/result_scene.h"
 
+#include "app/constants.h"
 #include "app/pacing.h"
 #include "platform/input.h"
 #include "scenes/select_scene.h"
@@ -8,7 +9,6 @@ namespace {
 
 constexpr int16_t DoneStep = 6;
 constexpr int16_t TotalStep = 5;
-constexpr uint32_t FramesPerSecond = 30;
 constexpr uint32_t TimeBonusBase = 300000000;
 constexpr uint32_t CountGrowth = 77;
 
@@ -45,7 +45,7 @@ void ResultScene::showResult(int16_t clearedStage, uint32_t score, int16_t maxCo
     // Widened before cubing: the bonus is taken modulo 2^32, never in 16 or signed 32 bits.
     const uint32_t combo = static_cast<uint32_t>(maxCombo); // never negative
     finalValues[MaxCombo] = combo;
-    finalValues[Seconds] = frameCount / FramesPerSecond;
+    finalValues[Seconds] = frameCount / FramesPerShownSecond;
     finalValues[Score] = score;
     finalValues[ComboBonus] = 5u * combo * combo * combo; // wraps modulo 2^32
     finalValues[TimeBonus] = TimeBonusBase / frameCount;  // frameCount is at least 1
@@ -119,7 +119,7 @@ void ResultScene::draw() {
         // Around the best line: the rectangle (400, 410) to (610, 460).
         drawBallOrbit(400, 410, 105, 25, orbitPhase, ballSurface);
     }
-    waitFrame(30);
+    waitFrame(FrameMilliseconds);
     flipFrame();
 }
 

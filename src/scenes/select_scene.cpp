@@ -1,5 +1,6 @@
 #include "scenes/select_scene.h"
 
+#include "app/constants.h"
 #include "app/pacing.h"
 #include "game/game_scene.h"
 #include "platform/input.h"
@@ -107,7 +108,7 @@ void SelectScene::draw() {
     drawBallOrbit(highlightX, highlightY, HighlightHalfWidth, HighlightHalfHeight, orbitPhase,
                   ballSurface);
     drawBestScores();
-    waitFrame(30);
+    waitFrame(FrameMilliseconds);
     flipFrame();
 }
 

@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-#include "app/best_scores.h"
+#include "app/constants.h"
 #include "app/scene.h"
 #include "platform/display.h"
-
-constexpr int StageCount = 20;
 
 struct CellCorner {
     int16_t x;
@@ -45,7 +43,7 @@ class SelectScene : public Scene {
     Surface ballSurface;
     Surface digitSurface;
     int16_t cursor;
-    uint32_t bestScores[BestScoreCount];
+    uint32_t bestScores[StageCount];
     int16_t orbitPhase;
     int16_t highlightX;
     int16_t highlightY;

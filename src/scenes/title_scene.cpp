@@ -1,5 +1,6 @@
 #include "scenes/title_scene.h"
 
+#include "app/constants.h"
 #include "app/pacing.h"
 #include "app/random.h"
 #include "platform/input.h"
@@ -95,7 +96,7 @@ void TitleScene::draw() {
         break;
     }
     drawPrompt();
-    waitFrame(30);
+    waitFrame(FrameMilliseconds);
     flipFrame();
 }
 

@@ -53,7 +53,7 @@ Bytes readFile(const fs::path& path) {
         for (int16_t s = 0; s < BestScoreCount; ++s) {
             scene.setBestScore(s, table[s]);
         }
-        saveBestScores();
+        saveBestScores(scene.bestScores);
     }
 }
 

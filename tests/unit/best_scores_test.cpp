@@ -118,21 +118,21 @@ TEST(BestScoreFormat, ShortInputChangesNothingAndTailIsIgnored) {
 }
 
 TEST_F(BestScoreFile, MissingFileLeavesZerosAndExitWritesAFullTable) {
-    loadBestScores();
+    loadBestScores(selectScene->bestScores);
     EXPECT_EQ(scene.bestScore(0), 0u);
-    saveBestScores();
+    saveBestScores(selectScene->bestScores);
     EXPECT_EQ(readFile("pref.dat"), Bytes(80, 0));
 }
 
 TEST_F(BestScoreFile, LoadsWhatWasSavedAndOverwritesLongOrShortFiles) {
     scene.setBestScore(0, 10);
     scene.setBestScore(19, 4294967295u);
-    saveBestScores();
+    saveBestScores(selectScene->bestScores);
     EXPECT_EQ(readFile("pref.dat").size(), 81u);
 
     SelectScene fresh;
     selectScene = &fresh;
-    loadBestScores();
+    loadBestScores(selectScene->bestScores);
     EXPECT_EQ(fresh.bestScore(0), 10u);
     EXPECT_EQ(fresh.bestScore(19), 4294967295u);
 
@@ -140,9 +140,9 @@ TEST_F(BestScoreFile, LoadsWhatWasSavedAndOverwritesLongOrShortFiles) {
         writeFile("pref.dat", damaged);
         SelectScene again;
         selectScene = &again;
-        loadBestScores();
+        loadBestScores(selectScene->bestScores);
         EXPECT_EQ(again.bestScore(0), damaged.size() == 79 ? 0u : 0x05050505u);
-        saveBestScores();
+        saveBestScores(selectScene->bestScores);
         EXPECT_EQ(readFile("pref.dat").size(), 80u);
     }
 }
@@ -155,7 +155,7 @@ TEST_F(BestScoreFile, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
         // A read-only directory refuses the temporary file.
         std::filesystem::permissions(directory, std::filesystem::perms::owner_read |
                                                     std::filesystem::perms::owner_exec);
-        saveBestScores();
+        saveBestScores(selectScene->bestScores);
         std::filesystem::permissions(directory, std::filesystem::perms::owner_all);
         EXPECT_EQ(readFile("pref.dat"), old);
     }
@@ -172,7 +172,7 @@ TEST_F(BestScoreFile, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
 TEST_F(BestScoreFile, ASaveClearsTemporaryFilesThatAKilledSaveLeftBehind) {
     writeFile(".pref.dat.Ab12Cd", Bytes(40, 1));
     writeFile(".pref.dat.keep", Bytes(3, 1)); // not one of ours
-    saveBestScores();
+    saveBestScores(selectScene->bestScores);
     EXPECT_FALSE(fs::exists(".pref.dat.Ab12Cd"));
     EXPECT_TRUE(fs::exists(".pref.dat.keep"));
     EXPECT_EQ(readFile("pref.dat"), Bytes(80, 0));
