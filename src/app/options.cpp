@@ -7,33 +7,24 @@
 
 namespace {
 
-enum class OptionId {
-    Window,
-    Scale,
-    Headless,
-    Input,
-    Seed,
-    Record,
-    Trace,
-    Snapshot,
-    Help,
-    Version
-};
-
-struct OptionInfo {
+// What an option's handler works with: its name as written, its value (empty for an option that
+// takes none), the options being filled and the message to leave on an error or an early exit.
+struct OptionCall {
     std::string_view name;
-    OptionId id;
-    bool takesValue;
+    std::string_view value;
+    Options& options;
+    std::string& message;
 };
 
-constexpr OptionInfo optionTable[] = {
-    {"--window", OptionId::Window, false},     {"--scale", OptionId::Scale, true},
-    {"--headless", OptionId::Headless, false}, {"--input", OptionId::Input, true},
-    {"--seed", OptionId::Seed, true},          {"--record", OptionId::Record, true},
-    {"--trace", OptionId::Trace, true},        {"--snapshot", OptionId::Snapshot, true},
-    {"--help", OptionId::Help, false},         {"--version", OptionId::Version, false},
+using OptionHandler = OptionsOutcome (*)(OptionCall& call);
+
+struct OptionRow {
+    std::string_view name;
+    std::string_view valueName; // as --help shows it; empty when the option takes no value
+    bool repeatable;
+    std::string_view help;
+    OptionHandler handle;
 };
-constexpr int OptionKinds = sizeof(optionTable) / sizeof(optionTable[0]);
 
 // Arguments are quoted back in messages; control bytes become \xNN so the message stays one line.
 std::string quoted(std::string_view text) {
@@ -64,17 +55,144 @@ std::string failGot(std::string_view option, std::string_view expected, std::str
     return fail(option, std::string(expected) + ", got " + quoted(got));
 }
 
-bool parseSnapshot(std::string_view value, SnapshotRequest& request) {
+OptionsOutcome refuseValue(OptionCall& call, std::string_view expected) {
+    call.message = failGot(call.name, expected, call.value);
+    return OptionsOutcome::ExitError;
+}
+
+template <bool Options::*Flag> OptionsOutcome setFlag(OptionCall& call) {
+    call.options.*Flag = true;
+    return OptionsOutcome::Run;
+}
+
+template <std::string Options::*File> OptionsOutcome takeFile(OptionCall& call) {
+    if (call.value.empty()) {
+        return refuseValue(call, "expected a file name");
+    }
+    call.options.*File = std::string(call.value);
+    return OptionsOutcome::Run;
+}
+
+OptionsOutcome takeScale(OptionCall& call) {
+    uint64_t number = 0;
+    if (!parseDecimal(call.value, 8, number) || number < 1) {
+        return refuseValue(call, "expected a whole number from 1 to 8");
+    }
+    call.options.scale = static_cast<int>(number); // 1..8, checked above
+    call.options.scaleGiven = true;
+    return OptionsOutcome::Run;
+}
+
+OptionsOutcome takeSeed(OptionCall& call) {
+    uint64_t number = 0;
+    if (!parseDecimal(call.value, UINT32_MAX, number)) {
+        return refuseValue(call, "expected a whole number from 0 to 4294967295");
+    }
+    call.options.hasSeed = true;
+    call.options.seed = static_cast<uint32_t>(number); // at most UINT32_MAX, checked above
+    return OptionsOutcome::Run;
+}
+
+// N:FILE, split at the first colon.
+OptionsOutcome takeSnapshot(OptionCall& call) {
+    const std::string_view value = call.value;
     const size_t colon = value.find(':');
-    if (colon == std::string_view::npos || colon + 1 == value.size()) {
-        return false;
-    }
     uint64_t frame = 0;
-    if (!parseDecimal(value.substr(0, colon), UINT64_MAX, frame)) {
+    if (colon == std::string_view::npos || colon + 1 == value.size() ||
+        !parseDecimal(value.substr(0, colon), UINT64_MAX, frame)) {
+        return refuseValue(call, "expected N:FILE with N a frame number from 0");
+    }
+    call.options.snapshots.push_back(SnapshotRequest{frame, std::string(value.substr(colon + 1))});
+    return OptionsOutcome::Run;
+}
+
+OptionsOutcome showHelp(OptionCall& call) {
+    call.message = usageText();
+    return OptionsOutcome::ExitOk;
+}
+
+OptionsOutcome showVersion(OptionCall& call) {
+    call.message = "rings " RINGS_VERSION "\n";
+    return OptionsOutcome::ExitOk;
+}
+
+// One row per option, in the order --help lists them.
+constexpr OptionRow optionRows[] = {
+    {"--window", "", false, "play in a window instead of full screen", setFlag<&Options::window>},
+    {"--scale", "N", false, "window scale, 1 to 8 (default 2); only with --window", takeScale},
+    {"--headless", "", false, "no window, frames run back to back; needs --input",
+     setFlag<&Options::headless>},
+    {"--input", "FILE", false, "take every frame's buttons from the input script FILE",
+     takeFile<&Options::inputFile>},
+    {"--seed", "N", false, "seed the random generator with N (0 to 4294967295)", takeSeed},
+    {"--record", "FILE", false, "write the run as an input script that --input replays",
+     takeFile<&Options::recordFile>},
+    {"--trace", "FILE", false, "write one JSON line per frame to FILE",
+     takeFile<&Options::traceFile>},
+    {"--snapshot", "N:FILE", true, "save frame N (counted from 0) as a 24-bit BMP; repeatable",
+     takeSnapshot},
+    {"--help", "", false, "show this help and exit", showHelp},
+    {"--version", "", false, "show the version and exit", showVersion},
+};
+constexpr int OptionKinds = sizeof(optionRows) / sizeof(optionRows[0]);
+
+// Options that each parse but do not go together, checked in this order once the line is read.
+struct CombinationRule {
+    bool (*broken)(const Options& options);
+    std::string_view option;
+    std::string_view what;
+};
+
+constexpr CombinationRule combinationRules[] = {
+    {[](const Options& o) { return o.scaleGiven && !o.window; }, "--scale", "only with --window"},
+    {[](const Options& o) { return o.window && o.headless; }, "--window",
+     "cannot be combined with --headless"},
+    {[](const Options& o) { return o.headless && o.inputFile.empty(); }, "--headless",
+     "needs --input FILE"},
+    // Two outputs on one file would garble both, and the script is read before either opens.
+    {[](const Options& o) { return !o.recordFile.empty() && o.recordFile == o.traceFile; },
+     "--trace", "same file as --record"},
+    {[](const Options& o) { return !o.inputFile.empty() && o.inputFile == o.recordFile; },
+     "--record", "same file as --input"},
+    {[](const Options& o) { return !o.inputFile.empty() && o.inputFile == o.traceFile; }, "--trace",
+     "same file as --input"},
+};
+
+// The row of the option an argument names; OptionKinds with the message set when it names none.
+int findRow(std::string_view argument, std::string& message) {
+    if (argument.size() < 3 || argument.substr(0, 2) != "--") {
+        message = "rings: unexpected argument " + quoted(argument) + "; see --help";
+        return OptionKinds;
+    }
+    const std::string_view name = argument.substr(0, argument.find('='));
+    for (int row = 0; row < OptionKinds; ++row) {
+        if (optionRows[row].name == name) {
+            return row;
+        }
+    }
+    message = "rings: unknown option " + quoted(name) + "; see --help";
+    return OptionKinds;
+}
+
+// The value of argv[i], after '=' or as the next argument (then i moves on to it).
+bool takeValue(const OptionRow& row, int argc, const char* const* argv, int& i,
+               std::string_view& value, std::string& message) {
+    const std::string_view argument = argv[i];
+    const size_t equals = argument.find('=');
+    if (row.valueName.empty()) {
+        if (equals != std::string_view::npos) {
+            message = failGot(row.name, "takes no value", argument);
+            return false;
+        }
+    } else if (equals != std::string_view::npos) {
+        value = argument.substr(equals + 1);
+    } else if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--") {
+        // A following option is taken as a forgotten value; "--input=--odd" still works.
+        value = argv[++i];
+    } else {
+        message = fail(row.name, "missing value; see --help");
         return false;
     }
-    request.frame = frame;
-    request.file = std::string(value.substr(colon + 1));
     return true;
 }
 
@@ -84,148 +202,59 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, Options& options,
                             std::string& message) {
     options = Options{};
     bool seen[OptionKinds] = {};
-
     for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument.size() < 3 || argument.substr(0, 2) != "--") {
-            message = "rings: unexpected argument " + quoted(argument) + "; see --help";
-            return OptionsOutcome::ExitError;
-        }
-        const size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-
-        int kind = 0;
-        while (kind < OptionKinds && optionTable[kind].name != name) {
-            ++kind;
-        }
+        const int kind = findRow(argv[i], message);
         if (kind == OptionKinds) {
-            message = "rings: unknown option " + quoted(name) + "; see --help";
             return OptionsOutcome::ExitError;
         }
-        const OptionInfo& info = optionTable[kind];
-
+        const OptionRow& row = optionRows[kind];
         std::string_view value;
-        if (!info.takesValue) {
-            if (equals != std::string_view::npos) {
-                message = failGot(name, "takes no value", argument);
-                return OptionsOutcome::ExitError;
-            }
-        } else if (equals != std::string_view::npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--") {
-            // A following option is taken as a forgotten value; "--input=--odd" still works.
-            value = argv[++i];
-        } else {
-            message = fail(name, "missing value; see --help");
+        if (!takeValue(row, argc, argv, i, value, message)) {
             return OptionsOutcome::ExitError;
         }
-
-        if (seen[kind] && info.id != OptionId::Snapshot) {
-            message = fail(name, "given more than once");
+        if (seen[kind] && !row.repeatable) {
+            message = fail(row.name, "given more than once");
             return OptionsOutcome::ExitError;
         }
         seen[kind] = true;
-
-        uint64_t number = 0;
-        switch (info.id) {
-        case OptionId::Window:
-            options.window = true;
-            break;
-        case OptionId::Scale:
-            if (!parseDecimal(value, 8, number) || number < 1) {
-                message = failGot(name, "expected a whole number from 1 to 8", value);
-                return OptionsOutcome::ExitError;
-            }
-            options.scale = static_cast<int>(number); // 1..8, checked above
-            options.scaleGiven = true;
-            break;
-        case OptionId::Headless:
-            options.headless = true;
-            break;
-        case OptionId::Seed:
-            if (!parseDecimal(value, UINT32_MAX, number)) {
-                message = failGot(name, "expected a whole number from 0 to 4294967295", value);
-                return OptionsOutcome::ExitError;
-            }
-            options.hasSeed = true;
-            options.seed = static_cast<uint32_t>(number); // at most UINT32_MAX, checked above
-            break;
-        case OptionId::Input:
-        case OptionId::Record:
-        case OptionId::Trace: {
-            if (value.empty()) {
-                message = failGot(name, "expected a file name", value);
-                return OptionsOutcome::ExitError;
-            }
-            std::string& file = info.id == OptionId::Input    ? options.inputFile
-                                : info.id == OptionId::Record ? options.recordFile
-                                                              : options.traceFile;
-            file = std::string(value);
-            break;
-        }
-        case OptionId::Snapshot: {
-            SnapshotRequest request;
-            if (!parseSnapshot(value, request)) {
-                message = failGot(name, "expected N:FILE with N a frame number from 0", value);
-                return OptionsOutcome::ExitError;
-            }
-            options.snapshots.push_back(std::move(request));
-            break;
-        }
-        case OptionId::Help:
-            message = usageText();
-            return OptionsOutcome::ExitOk;
-        case OptionId::Version:
-            message = "rings " RINGS_VERSION "\n";
-            return OptionsOutcome::ExitOk;
+        OptionCall call{row.name, value, options, message};
+        const OptionsOutcome outcome = row.handle(call);
+        if (outcome != OptionsOutcome::Run) {
+            return outcome;
         }
     }
-
-    if (options.scaleGiven && !options.window) {
-        message = fail("--scale", "only with --window");
-        return OptionsOutcome::ExitError;
-    }
-    if (options.window && options.headless) {
-        message = fail("--window", "cannot be combined with --headless");
-        return OptionsOutcome::ExitError;
-    }
-    if (options.headless && options.inputFile.empty()) {
-        message = fail("--headless", "needs --input FILE");
-        return OptionsOutcome::ExitError;
-    }
-    // Two outputs on one file would garble both, and the script is read before either opens.
-    if (!options.recordFile.empty() && options.recordFile == options.traceFile) {
-        message = fail("--trace", "same file as --record");
-        return OptionsOutcome::ExitError;
-    }
-    if (!options.inputFile.empty() &&
-        (options.inputFile == options.recordFile || options.inputFile == options.traceFile)) {
-        message = fail(options.inputFile == options.recordFile ? "--record" : "--trace",
-                       "same file as --input");
-        return OptionsOutcome::ExitError;
+    for (const CombinationRule& rule : combinationRules) {
+        if (rule.broken(options)) {
+            message = fail(rule.option, rule.what);
+            return OptionsOutcome::ExitError;
+        }
     }
     return OptionsOutcome::Run;
 }
 
 std::string usageText() {
-    return "Usage: rings [OPTION]...\n"
-           "Shoot the rings. With no option: full screen, keyboard or joystick.\n"
-           "\n"
-           "  --window            play in a window instead of full screen\n"
-           "  --scale N           window scale, 1 to 8 (default 2); only with --window\n"
-           "  --headless          no window, frames run back to back; needs --input\n"
-           "  --input FILE        take every frame's buttons from the input script FILE\n"
-           "  --seed N            seed the random generator with N (0 to 4294967295)\n"
-           "  --record FILE       write the run as an input script that --input replays\n"
-           "  --trace FILE        write one JSON line per frame to FILE\n"
-           "  --snapshot N:FILE   save frame N (counted from 0) as a 24-bit BMP; repeatable\n"
-           "  --help              show this help and exit\n"
-           "  --version           show the version and exit\n"
-           "\n"
-           "A value follows its option as the next argument or after '=' (--seed=7).\n"
-           "A bad command line or script prints one line and exits with code 2.\n"
-           "\n"
-           "Controls: arrow keys or keypad 4 6 8 2 move, Z fires (or joystick 0, buttons\n"
-           "1 to 4); Escape leaves a stage, or quits from the other screens; Alt+Enter\n"
-           "switches between full screen and a window.\n";
+    // Each option's line: its name and value in a column of this width, then what it does.
+    constexpr size_t NameColumn = 20;
+    std::string text = "Usage: rings [OPTION]...\n"
+                       "Shoot the rings. With no option: full screen, keyboard or joystick.\n"
+                       "\n";
+    for (const OptionRow& row : optionRows) {
+        std::string name(row.name);
+        if (!row.valueName.empty()) {
+            name += ' ';
+            name += row.valueName;
+        }
+        name.resize(name.size() + 2 > NameColumn ? name.size() + 2 : NameColumn, ' ');
+        text += "  " + name;
+        text += row.help;
+        text += '\n';
+    }
+    text += "\n"
+            "A value follows its option as the next argument or after '=' (--seed=7).\n"
+            "A bad command line or script prints one line and exits with code 2.\n"
+            "\n"
+            "Controls: arrow keys or keypad 4 6 8 2 move, Z fires (or joystick 0, buttons\n"
+            "1 to 4); Escape leaves a stage, or quits from the other screens; Alt+Enter\n"
+            "switches between full screen and a window.\n";
+    return text;
 }

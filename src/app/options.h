@@ -3,13 +3,16 @@
 // Long options only. A value may be the next argument ("--seed 7") or follow an equals sign
 // ("--seed=7"). Every option but --snapshot may be given once. --help and --version act as soon
 // as they are reached; an error in an earlier argument is reported instead.
+//
+// A new option is a field here and one row of the option table in options.cpp (name, value
+// name, help line, handler); a rule between options is one row of the combination table there.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include "app/snapshot_request.h"
 
 struct Options {
     bool window = false;

@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/snapshot_request.h"
+
 class SystemBackend;
 class ScriptPlayer;
 class Recorder;
 class TraceWriter;
 class Scene;
-
-struct SnapshotRequest {
-    uint64_t frame;
-    std::string file;
-};
 
 // Told about every frame after it has been drawn and shown, before the scene switch.
 class FrameObserver {
