@@ -80,8 +80,6 @@ class GameScene : public Scene {
 
     // Stage scripts.
     void runStageScript();
-    void spawnFromRight(int16_t size, int16_t type);
-    void spawnFromLeft(int16_t size, int16_t type);
 
     Surface backSurface;
     Surface playerSurface;
