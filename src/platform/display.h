@@ -23,6 +23,9 @@ class SystemBackend;
 bool initDisplay(SystemBackend& backend, int width, int height, int bitsPerPixel);
 // Why the last initDisplay failed, one line.
 const std::string& displayError();
+// Where the game's data lives: when set, loadBitmap("bmp/x.bmp") reads DIR/bmp/x.bmp; empty
+// (the default) reads from the working directory.
+void setDataRoot(const std::string& dir);
 // Releases the presentation, the back buffer and every surface still loaded.
 void shutdownDisplay();
 
