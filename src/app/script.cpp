@@ -39,7 +39,16 @@ class LineParser {
         error = fileName + ":" + std::to_string(lineNumber) + ": " + what;
         return false;
     }
-    static std::string q(std::string_view word) { return "'" + std::string(word) + "'"; }
+    // Appended piece by piece: g++ 12 at -O3 misreads "'" + std::string(word) as an overlapping
+    // copy.
+    static std::string q(std::string_view word) {
+        std::string quoted;
+        quoted.reserve(word.size() + 2);
+        quoted += '\'';
+        quoted += word;
+        quoted += '\'';
+        return quoted;
+    }
 
     bool checkBytes(std::string_view line, size_t lineNumber);
     bool parseSeed(std::string_view line, size_t pos, size_t lineNumber);
