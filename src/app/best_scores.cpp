@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr const char* BestScoreFile = "pref.dat";
+std::string bestScoreFile = "pref.dat";
+bool (*prepareSave)() = nullptr;
 constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t CarriageReturn = 0x0D;
 // 80 logical bytes never take more than twice as many stored ones.
@@ -105,9 +106,18 @@ bool decodeBestScores(const uint8_t* data, size_t size, uint32_t (&scores)[BestS
     return true;
 }
 
+void setBestScoresPath(const std::string& path, bool (*prepare)()) {
+    bestScoreFile = path;
+    prepareSave = prepare;
+}
+
+const std::string& bestScoresPath() {
+    return bestScoreFile;
+}
+
 void loadBestScores(uint32_t (&scores)[BestScoreCount]) {
     // Non-blocking, and only a regular file is read: a FIFO in its place must not hang the start.
-    const int fd = ::open(BestScoreFile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(bestScoreFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return;
     }
@@ -125,9 +135,12 @@ void loadBestScores(uint32_t (&scores)[BestScoreCount]) {
 }
 
 void saveBestScores(const uint32_t (&scores)[BestScoreCount]) {
-    if (!writeFileAtomically(BestScoreFile, encodeBestScores(scores))) {
-        std::fprintf(stderr, "rings: cannot save the best scores to %s: %s\n", BestScoreFile,
-                     std::strerror(errno));
+    if (prepareSave != nullptr && !prepareSave()) {
+        return;
+    }
+    if (!writeFileAtomically(bestScoreFile, encodeBestScores(scores))) {
+        std::fprintf(stderr, "rings: cannot save the best scores to %s: %s\n",
+                     bestScoreFile.c_str(), std::strerror(errno));
     }
 }
 

@@ -18,8 +18,13 @@ std::vector<uint8_t> encodeBestScores(const uint32_t (&scores)[BestScoreCount]);
 // Whatever follows them is ignored.
 bool decodeBestScores(const uint8_t* data, size_t size, uint32_t (&scores)[BestScoreCount]);
 
-// Fill and save a best-score table (the stage-select scene's) from and to the working
-// directory. A file that cannot be read leaves the table as it was.
+// Where the table is kept: "pref.dat" in the working directory unless set. prepare runs before
+// each save (it makes the directory); false from it means no save.
+void setBestScoresPath(const std::string& path, bool (*prepare)());
+const std::string& bestScoresPath();
+
+// Fill and save a best-score table (the stage-select scene's) from and to bestScoresPath().
+// A file that cannot be read leaves the table as it was.
 void loadBestScores(uint32_t (&scores)[BestScoreCount]);
 void saveBestScores(const uint32_t (&scores)[BestScoreCount]);
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/data_paths.h"
 #include "app/options.h"
 #include "app/recorder.h"
 #include "app/script.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     case OptionsOutcome::Run:
         break;
     }
+    useDataPlaces(findDataPlaces(currentEnvironment()));
 
     // Everything that can be wrong with the input is found before any file is touched.
     InputScript script;
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    reportDataPlaces();
     std::unique_ptr<SystemBackend> backend;
     if (options.headless) {
         backend = std::make_unique<HeadlessBackend>();

@@ -23,13 +23,13 @@ class SystemBackend;
 bool initDisplay(SystemBackend& backend, int width, int height, int bitsPerPixel);
 // Why the last initDisplay failed, one line.
 const std::string& displayError();
-// Where the game's data lives: when set, loadBitmap("bmp/x.bmp") reads DIR/bmp/x.bmp; empty
-// (the default) reads from the working directory.
-void setDataRoot(const std::string& dir);
 // Releases the presentation, the back buffer and every surface still loaded.
 void shutdownDisplay();
 
 Surface createSurface(int width, int height);
+// loadBitmap("bmp/x.bmp") reads directory/bmp/x.bmp; empty means the working directory. With
+// reportFailures false a missing picture is not reported (the caller has said so once).
+void setDataRoot(const std::string& directory, bool reportFailures = true);
 Surface loadBitmap(const char* fileName);
 void releaseSurface(Surface surface);
 

@@ -1,0 +1,213 @@
+#include "app/data_paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "app/best_scores.h"
+#include "platform/display.h"
+
+// Set by the build: the installed data directory, and the same seen from the binary's directory.
+#ifndef RINGS_DATA_DIR
+#define RINGS_DATA_DIR "/usr/local/share/rings"
+#endif
+#ifndef RINGS_BIN_TO_DATA
+#define RINGS_BIN_TO_DATA "../share/rings"
+#endif
+
+namespace {
+
+constexpr const char* BitmapDirectory = "bmp";
+constexpr const char* BestScoreName = "pref.dat";
+constexpr const char* OwnDirectory = "rings";
+
+std::string root;
+std::string bestScoresDirectory;
+std::string missingBitmapsLine; // empty when the bitmaps were found
+
+std::string joined(const std::string& directory, std::string_view name) {
+    if (directory.empty()) {
+        return std::string(name);
+    }
+    std::string path = directory;
+    if (path.back() != '/') {
+        path += '/';
+    }
+    path += name;
+    return path;
+}
+
+// The base directory for user data, by the XDG rules: a relative value is ignored.
+std::string dataHome(const DataEnvironment& environment) {
+    if (!environment.xdgDataHome.empty() && environment.xdgDataHome.front() == '/') {
+        return environment.xdgDataHome;
+    }
+    if (!environment.home.empty() && environment.home.front() == '/') {
+        return joined(environment.home, ".local/share");
+    }
+    return std::string();
+}
+
+std::string executableDirectory() {
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0 || buffer[0] != '/') {
+        return std::string();
+    }
+    const std::string path(buffer, static_cast<size_t>(length));
+    return path.substr(0, std::max<size_t>(path.rfind('/'), 1));
+}
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// Made on the first save, not before: a run that never saves leaves nothing behind.
+bool prepareBestScores() {
+    if (bestScoresDirectory.empty()) {
+        return true;
+    }
+    if (!makePrivateDirectories(bestScoresDirectory)) {
+        std::fprintf(stderr, "rings: cannot save the best scores: cannot create %s: %s\n",
+                     bestScoresDirectory.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool refuseBestScores() {
+    std::fprintf(stderr, "rings: best scores not saved: neither XDG_DATA_HOME nor HOME is an "
+                         "absolute directory\n");
+    return false;
+}
+
+} // namespace
+
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::vector<std::string> installedRoots(const std::string& executableDirectory) {
+    std::vector<std::string> roots;
+    if (!executableDirectory.empty()) {
+        roots.push_back(executableDirectory);
+        roots.push_back(std::filesystem::path(joined(executableDirectory, RINGS_BIN_TO_DATA))
+                            .lexically_normal()
+                            .string());
+    }
+    roots.emplace_back(RINGS_DATA_DIR);
+    for (std::string& place : roots) {
+        while (place.size() > 1 && place.back() == '/') {
+            place.pop_back();
+        }
+    }
+    std::vector<std::string> unique;
+    for (const std::string& place : roots) {
+        if (std::find(unique.begin(), unique.end(), place) == unique.end()) {
+            unique.push_back(place);
+        }
+    }
+    return unique;
+}
+
+DataPlaces findDataPlaces(const DataEnvironment& environment,
+                          bool (*isDirectory)(const std::string& path)) {
+    DataPlaces places;
+    places.searched.push_back(std::string("./") + BitmapDirectory);
+    if (environment.workingDirectoryHasBitmaps) {
+        places.bestScoresFile = BestScoreName;
+        return places;
+    }
+    places.found = false;
+    for (const std::string& candidate : installedRoots(environment.executableDirectory)) {
+        const std::string bitmaps = joined(candidate, BitmapDirectory);
+        places.searched.push_back(bitmaps);
+        if (isDirectory(bitmaps)) {
+            places.root = candidate;
+            places.found = true;
+            break;
+        }
+    }
+    const std::string base = dataHome(environment);
+    if (!base.empty()) {
+        places.bestScoresDirectory = joined(base, OwnDirectory);
+        places.bestScoresFile = joined(places.bestScoresDirectory, BestScoreName);
+    }
+    return places;
+}
+
+DataEnvironment currentEnvironment() {
+    DataEnvironment environment;
+    environment.workingDirectoryHasBitmaps = isDirectory(BitmapDirectory);
+    environment.executableDirectory = executableDirectory();
+    environment.xdgDataHome = variable("XDG_DATA_HOME");
+    environment.home = variable("HOME");
+    return environment;
+}
+
+void useDataPlaces(const DataPlaces& places) {
+    root = places.root;
+    bestScoresDirectory = places.bestScoresDirectory;
+    setDataRoot(places.root, places.found);
+    setBestScoresPath(places.bestScoresFile,
+                      places.bestScoresFile.empty() ? refuseBestScores : prepareBestScores);
+    missingBitmapsLine.clear();
+    if (!places.found) {
+        missingBitmapsLine = "rings: no bitmaps in ";
+        for (size_t i = 0; i < places.searched.size(); ++i) {
+            missingBitmapsLine += i == 0 ? "" : i + 1 == places.searched.size() ? " or " : ", ";
+            missingBitmapsLine += places.searched[i];
+        }
+        missingBitmapsLine += "; playing without pictures";
+    }
+}
+
+void reportDataPlaces() {
+    if (!missingBitmapsLine.empty()) {
+        std::fprintf(stderr, "%s\n", missingBitmapsLine.c_str());
+    }
+}
+
+std::string dataPath(std::string_view relative) {
+    return joined(root, relative);
+}
+
+bool makePrivateDirectories(const std::string& directory) {
+    if (directory.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
+        const std::string prefix = directory.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+    }
+    if (!isDirectory(directory)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+std::string dataPlacesHelp() {
+    std::string text = "Files: the pictures are read from the first of these that holds bmp/:\n"
+                       "  the working directory (the best scores are then kept there too)\n"
+                       "  the directory of the rings program\n"
+                       "  " RINGS_BIN_TO_DATA " from the directory of the rings program\n";
+    text += "  " RINGS_DATA_DIR "\n";
+    text += "Best scores: $XDG_DATA_HOME/rings/pref.dat (by default\n"
+            "~/.local/share/rings/pref.dat), unless the working directory holds bmp/.\n";
+    return text;
+}

@@ -1,0 +1,55 @@
+// Where the game finds its files: the bitmaps (and sounds) it reads, and the best-score table it
+// reads and writes.
+//
+// A working directory that holds bmp/ keeps the classic layout: bmp/ and pref.dat there.
+// Otherwise the data root is the first of these that holds bmp/: the executable's directory, the
+// installed data directory found relative to the executable (<prefix>/bin/rings gives
+// <prefix>/share/rings), the data directory the game was built for. The best scores then live in
+// $XDG_DATA_HOME/rings (default ~/.local/share/rings).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the lookup depends on, gathered once so that it can be tested without touching a disk.
+struct DataEnvironment {
+    bool workingDirectoryHasBitmaps = false;
+    std::string executableDirectory; // absolute, or empty when the system does not say
+    std::string xdgDataHome;         // as set; empty when unset
+    std::string home;                // as set; empty when unset
+};
+
+struct DataPlaces {
+    std::string root;  // directory holding bmp/; empty means the working directory
+    bool found = true; // false: no place holds bmp/ and the game plays without pictures
+    std::vector<std::string> searched; // the bmp/ directories looked at, in order
+    std::string bestScoresFile;        // "pref.dat", an absolute path, or empty: nowhere to save
+    std::string bestScoresDirectory;   // made (mode 0700) before the first save; may be empty
+};
+
+// Places tried by findDataPlaces after the working directory, in order, without duplicates.
+std::vector<std::string> installedRoots(const std::string& executableDirectory);
+
+// isDirectory answers for a path; by default a stat().
+bool isDirectory(const std::string& path);
+DataPlaces findDataPlaces(const DataEnvironment& environment,
+                          bool (*isDirectory)(const std::string& path) = isDirectory);
+
+// The environment of this process: the working directory, /proc/self/exe, the variables.
+DataEnvironment currentEnvironment();
+
+// Points the bitmaps and the best scores at the places found; silent, so that a bad command
+// line still prints nothing but its own line.
+void useDataPlaces(const DataPlaces& places);
+// Says in one line, naming the places looked at, when none holds bitmaps.
+void reportDataPlaces();
+
+// A data file (e.g. "sound/hit.wav") under the data root in use.
+std::string dataPath(std::string_view relative);
+
+// mkdir -p, each new directory with mode 0700; false with errno set on failure.
+bool makePrivateDirectories(const std::string& directory);
+
+// The lines --help shows about the places, in the order they are tried.
+std::string dataPlacesHelp();
