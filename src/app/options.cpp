@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/data_paths.h"
 #include "app/decimal.h"
+#include "app/version.h"
 
 namespace {
 
@@ -112,7 +114,7 @@ OptionsOutcome showHelp(OptionCall& call) {
 }
 
 OptionsOutcome showVersion(OptionCall& call) {
-    call.message = "rings " RINGS_VERSION "\n";
+    call.message = versionText();
     return OptionsOutcome::ExitOk;
 }
 
@@ -256,5 +258,6 @@ std::string usageText() {
             "Controls: arrow keys or keypad 4 6 8 2 move, Z fires (or joystick 0, buttons\n"
             "1 to 4); Escape leaves a stage, or quits from the other screens; Alt+Enter\n"
             "switches between full screen and a window.\n";
+    text += "\n" + dataPlacesHelp();
     return text;
 }

@@ -143,7 +143,6 @@ void switchScene() {
         currentScene->leave();
     }
     currentScene = pendingScene;
-    shell->backend->setPausable(currentScene == gameScene);
     if (currentScene != nullptr) {
         currentScene->enter();
     }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/constants.h"
-#include "platform/pause_state.h"
 #include "platform/sdl_clock.h"
+#include "platform/sdl_icon.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"
 
@@ -107,18 +107,15 @@ class SdlBackend final : public SystemBackend {
     // Activation arrives as an event once the window is shown.
     bool startsActive() const override { return false; }
     void restoreDisplay() override { presenter.restore(); }
-    void present(const uint16_t* pixels, int pitchPixels) override;
+    void present(const uint16_t* pixels, int pitchPixels) override {
+        presenter.present(pixels, pitchPixels);
+    }
     uint32_t milliseconds() override { return monotonicMilliseconds(); }
     void idleUntil(uint32_t deadline) override { sleepUntilShortlyBefore(deadline); }
-    void sample(InputFrame& frame) override { devices.sample(frame); }
-    void setPausable(bool pausable) override { pause.setPausable(pausable); }
+    void sample(InputFrame& frame) override { sampleSdlInput(joystick, frame); }
 
   private:
     SystemEvent windowEvent(const SDL_WindowEvent& e);
-    SystemEvent playerCommand(PlayerCommand command);
-    // Activated or Deactivated as frames now run or not, with the card to match.
-    SystemEvent reportActivity();
-    void deviceEvent(const SDL_Event& e);
     void toggleFullScreen();
     bool hasFocus() const;
 
@@ -126,9 +123,7 @@ class SdlBackend final : public SystemBackend {
     bool sdlStarted = false;
     SDL_Window* window = nullptr;
     SdlPresenter presenter;
-    SdlDevices devices;
-    bool devicesTried = false;
-    PauseState pause;
+    SdlJoystick joystick;
     bool fullScreen = false;
     bool everActivated = false;
     bool closeReported = false;
@@ -136,7 +131,7 @@ class SdlBackend final : public SystemBackend {
 
 SdlBackend::~SdlBackend() {
     presenter.close();
-    devices.stop();
+    joystick.close();
     if (window != nullptr) {
         SDL_DestroyWindow(window);
     }
@@ -163,11 +158,17 @@ bool SdlBackend::openWindow(std::string& error) {
         error = whyNoDisplay();
         return false;
     }
+    // The stick is read as a device, as the game always read it, not only while SDL thinks the
+    // window has the keyboard's focus.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // A joystick that cannot be brought up leaves the keyboard, as an unplugged one would.
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+        joystick.open();
+    }
     // The controls are sampled from device state each frame; events about them would only
-    // lengthen the queue that the main loop drains one event per pass. Button events stay on:
-    // SDL makes a controller's Start and Back events from them.
+    // lengthen the queue that the main loop drains one event per pass.
     for (Uint32 type : {SDL_MOUSEMOTION, SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION,
-                        SDL_CONTROLLERAXISMOTION}) {
+                        SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP}) {
         SDL_EventState(type, SDL_IGNORE);
     }
 
@@ -185,6 +186,7 @@ bool SdlBackend::openWindow(std::string& error) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
     }
+    showWindowIcon(window);
     // No text is typed into the game; this also keeps input methods out of the way.
     SDL_StopTextInput();
     return true;
@@ -241,7 +243,6 @@ SystemEvent SdlBackend::windowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_RESTORED:
         if (hasFocus()) {
             everActivated = true;
-            pause.setFocused(true);
             return SystemEvent::Activated;
         }
         return SystemEvent::Other;
@@ -251,74 +252,24 @@ SystemEvent SdlBackend::windowEvent(const SDL_WindowEvent& e) {
         // come, so the first showing counts; after that only real focus does.
         if (!everActivated || hasFocus()) {
             everActivated = true;
-            pause.setFocused(true);
             return SystemEvent::Activated;
         }
         return SystemEvent::Other;
     case SDL_WINDOWEVENT_FOCUS_LOST:
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
-        pause.setFocused(false);
         return SystemEvent::Deactivated;
     default:
         return SystemEvent::Other;
     }
 }
 
-SystemEvent SdlBackend::playerCommand(PlayerCommand command) {
-    switch (command) {
-    case PlayerCommand::EscapeReleased:
-        return SystemEvent::EscapeReleased;
-    case PlayerCommand::TogglePause:
-        pause.togglePause();
-        return pause.changed() ? reportActivity() : SystemEvent::Other;
-    case PlayerCommand::ToggleMute:
-        if (options.toggleMute) {
-            options.toggleMute();
-        }
-        return SystemEvent::Other;
-    case PlayerCommand::None:
-        return SystemEvent::Other;
-    }
-    return SystemEvent::Other;
-}
-
-void SdlBackend::deviceEvent(const SDL_Event& e) {
-    // Controllers come as joysticks too; these two events cover every device.
-    if (e.type == SDL_JOYDEVICEADDED) {
-        devices.deviceAdded(e.jdevice.which);
-    } else if (e.type == SDL_JOYDEVICEREMOVED) {
-        devices.deviceRemoved(e.jdevice.which);
-    }
-}
-
-void SdlBackend::present(const uint16_t* pixels, int pitchPixels) {
-    presenter.present(pixels, pitchPixels);
-    // The devices start once the first frame is shown, so it does not wait for them. One that
-    // cannot be brought up leaves the keyboard, as an unplugged one would.
-    if (!devicesTried) {
-        devicesTried = true;
-        devices.start();
-    }
-}
-
-SystemEvent SdlBackend::reportActivity() {
-    presenter.setCard(pause.card());
-    return pause.report() ? SystemEvent::Activated : SystemEvent::Deactivated;
-}
-
 bool SdlBackend::nextEvent(SystemEvent& event) {
-    // Focus and pause come and go in any order; the shell hears whenever frames stop or resume,
-    // in the pass of the event that made them (a pause that ends with its scene has none).
-    if (pause.changed()) {
-        event = reportActivity();
-        return true;
-    }
     SDL_Event e;
     if (SDL_PollEvent(&e) == 0) {
         return false;
     }
-    event = playerCommand(commandOf(e));
+    event = SystemEvent::Other;
     switch (e.type) {
     case SDL_QUIT:
         // SDL follows the last window's close with a quit; the shell hears of it once.
@@ -329,9 +280,6 @@ bool SdlBackend::nextEvent(SystemEvent& event) {
         break;
     case SDL_WINDOWEVENT:
         event = windowEvent(e.window);
-        if (event == SystemEvent::Activated || event == SystemEvent::Deactivated) {
-            event = reportActivity();
-        }
         break;
     case SDL_KEYDOWN:
         if (e.key.repeat == 0 &&
@@ -340,9 +288,16 @@ bool SdlBackend::nextEvent(SystemEvent& event) {
             toggleFullScreen();
         }
         break;
+    case SDL_KEYUP:
+        if (e.key.repeat == 0 && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+            event = SystemEvent::EscapeReleased;
+        }
+        break;
     case SDL_JOYDEVICEADDED:
+        joystick.onDeviceAdded();
+        break;
     case SDL_JOYDEVICEREMOVED:
-        deviceEvent(e);
+        joystick.onDeviceRemoved(e.jdevice.which);
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:

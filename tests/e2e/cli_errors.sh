@@ -138,7 +138,9 @@ timeout 20 "$rings" --version >stdout.txt 2>stderr.txt </dev/null
 rc=$?
 [ "$rc" -eq 0 ] || fail "--version: exit code $rc"
 [ -s stderr.txt ] && fail "--version: wrote to stderr: $(cat stderr.txt)"
-[ "$(cat stdout.txt)" = "rings $version" ] || fail "--version printed '$(cat stdout.txt)', expected 'rings $version'"
+[ "$(head -n1 stdout.txt)" = "rings $version" ] || fail "--version printed '$(head -n1 stdout.txt)', expected 'rings $version'"
+sed -n 2p stdout.txt | grep -q '^Copyright (C) ' || fail "--version has no copyright line"
+sed -n 3p stdout.txt | grep -q '^License MIT' || fail "--version has no licence line"
 cmp -s pref.dat "$work.pref" || fail "--help or --version changed pref.dat"
 
 # The control: the same outputs with a good line are created, and the run exits 0.

@@ -94,7 +94,10 @@ TEST(CommandLine, HelpAndVersionWinOnceReached) {
     EXPECT_EQ(message, usageText());
     EXPECT_EQ(parse({"--window", "--version", "--bogus"}, options, message),
               OptionsOutcome::ExitOk);
-    EXPECT_EQ(message, "rings " RINGS_VERSION "\n");
+    // The GNU form: name and version, then the copyright and the licence.
+    EXPECT_EQ(message.substr(0, message.find('\n') + 1), "rings " RINGS_VERSION "\n");
+    EXPECT_NE(message.find("\nCopyright (C) 2026 The Rings developers\nLicense MIT"),
+              std::string::npos);
     // A help request does not need the rest of the line to make sense.
     EXPECT_EQ(parse({"--scale", "3", "--help"}, options, message), OptionsOutcome::ExitOk);
     // An error before it is still an error.

@@ -1,0 +1,80 @@
+# Installing the game, and packing it as a Debian package: the binary in bin/, its data in
+# share/rings, the desktop's entry, icon, metainfo and manual page, the licence and README.
+include(GNUInstallDirs)
+
+set(RINGS_HOMEPAGE "https://example.org/rings" CACHE STRING
+    "Home page named by the package and the metainfo (screenshots are under docs/ there)")
+
+# The binary finds an installed data directory from its own place, so a moved prefix still works;
+# the directory it was built for is the last resort.
+file(RELATIVE_PATH RINGS_BIN_TO_DATA ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/rings)
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/data_paths.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    RINGS_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/rings" RINGS_BIN_TO_DATA="${RINGS_BIN_TO_DATA}")
+
+# The icon: an SVG and PNGs drawn by our own tool from the shapes the window icon uses.
+set(RINGS_ICON_DIR ${CMAKE_BINARY_DIR}/icon)
+add_executable(make_icon tools/make_icon.cpp tools/icon/png.cpp tools/icon/svg.cpp)
+target_include_directories(make_icon PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(make_icon PRIVATE rings_core)
+add_custom_command(
+    OUTPUT ${RINGS_ICON_DIR}/rings.svg ${RINGS_ICON_DIR}/48x48/rings.png
+        ${RINGS_ICON_DIR}/256x256/rings.png
+    COMMAND make_icon ${RINGS_ICON_DIR}
+    DEPENDS make_icon
+    COMMENT "Drawing the icon")
+add_custom_target(rings_icon ALL DEPENDS ${RINGS_ICON_DIR}/rings.svg)
+
+configure_file(packaging/rings.6.in ${CMAKE_BINARY_DIR}/packaging/rings.6 @ONLY)
+configure_file(packaging/rings.metainfo.xml.in
+    ${CMAKE_BINARY_DIR}/packaging/org.example.rings.metainfo.xml @ONLY)
+
+install(TARGETS rings RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${RINGS_RUN_DIR}/bmp/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rings/bmp
+    FILES_MATCHING PATTERN "*.bmp")
+# The sounds, when the build makes them, live beside the bitmaps.
+install(DIRECTORY ${RINGS_RUN_DIR}/sound/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rings/sound
+    OPTIONAL FILES_MATCHING PATTERN "*.wav")
+install(FILES packaging/rings.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${RINGS_ICON_DIR}/rings.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 48x48 256x256)
+    install(FILES ${RINGS_ICON_DIR}/${size}/rings.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
+endforeach()
+install(FILES ${CMAKE_BINARY_DIR}/packaging/org.example.rings.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/rings.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES LICENSE README.md packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# cpack -G DEB: rings_<version>_<arch>.deb with its library dependencies worked out by
+# dpkg-shlibdeps.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME rings)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Rings developers")
+set(CPACK_PACKAGE_CONTACT "The Rings developers <rings@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade shooter with rings that split")
+set(CPACK_PACKAGE_DESCRIPTION "Steer a ship and shoot the drifting rings: a hit splits a ring into four
+smaller ones, bursts it into sparks, or bounces off. Hits in quick
+succession build a combo. Twenty stages, with a best score kept for each.")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${RINGS_HOMEPAGE})
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Debian wants the manual page and the changelog compressed; a plain install keeps them as they are.
+configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+configure_file(packaging/deb_staging.cmake.in ${CMAKE_BINARY_DIR}/packaging/deb_staging.cmake @ONLY)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/packaging/deb_staging.cmake)
+include(CPack)
+
+if(TARGET rings_tests)
+    target_compile_definitions(rings_tests PRIVATE
+        RINGS_INSTALLED_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/rings")
+endif()

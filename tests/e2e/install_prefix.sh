@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# An installed game runs from anywhere: `cmake --install` into a prefix, the prefix moved
+# elsewhere, the game started from an empty directory finds its pictures in the moved prefix
+# and keeps its best scores in $XDG_DATA_HOME/rings (made with mode 0700), and draws the same
+# frames as a run in the build tree. A working directory holding bmp/ keeps the classic layout;
+# a program with no pictures anywhere says so in one line and still runs; with no usable home
+# it says so and saves nothing.
+#
+# Usage: install_prefix.sh RINGS_BINARY RUN_DIR SOURCE_DIR
+set -u
+
+rings=$(realpath "$1")
+run_dir=$(realpath "$2")
+source_dir=$(realpath "$3")
+build_dir=$(dirname "$run_dir")
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+    echo "FAIL: no build tree around $run_dir"
+    exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+unset XDG_DATA_HOME
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+clear_script=$source_dir/scripts/screenshots/clear-stage-1.txt
+printf 'seed 3\n- x2\nF x1\n- x40\n' >"$work/short.txt"
+
+# The reference: the build tree's binary in the classic layout.
+mkdir "$work/classic"
+ln -s "$run_dir/bmp" "$work/classic/bmp"
+(cd "$work/classic" && HOME=$work/home-classic timeout 60 "$rings" --headless \
+    --input "$clear_script" --snapshot 300:shot.bmp --trace trace.jsonl 2>stderr.txt)
+rc=$?
+[ "$rc" -eq 0 ] || fail "classic run: exit code $rc ($(cat "$work/classic/stderr.txt"))"
+[ -n "$(tr -d '\000' <"$work/classic/pref.dat")" ] ||
+    fail "classic run: no best score in pref.dat in the working directory"
+[ -e "$work/home-classic" ] && fail "classic run: touched the home directory"
+
+# Install, then move the prefix: nothing may depend on where it was installed.
+if ! cmake --install "$build_dir" --prefix "$work/first" >"$work/install.log" 2>&1; then
+    fail "cmake --install failed: $(tail -3 "$work/install.log")"
+fi
+mv "$work/first" "$work/moved"
+prefix=$work/moved
+for file in bin/rings share/applications/rings.desktop \
+    share/icons/hicolor/scalable/apps/rings.svg share/icons/hicolor/48x48/apps/rings.png \
+    share/icons/hicolor/256x256/apps/rings.png share/man/man6/rings.6 \
+    share/doc/rings/LICENSE share/doc/rings/README.md; do
+    [ -s "$prefix/$file" ] || fail "not installed: $file"
+done
+[ -n "$(ls "$prefix"/share/metainfo/*.metainfo.xml 2>/dev/null)" ] || fail "no metainfo installed"
+bitmaps=$(ls "$prefix/share/rings/bmp" 2>/dev/null | grep -c '\.bmp$')
+[ "$bitmaps" -eq 37 ] || fail "installed $bitmaps bitmaps, expected 37"
+[ -e "$prefix/share/rings/bmp/.stamp" ] && fail "the build's stamp file was installed"
+for size in 48 256; do
+    # The PNG signature, then IHDR with the width and the height as big-endian 32-bit numbers.
+    header=$(od -A n -t x1 -N 24 "$prefix/share/icons/hicolor/${size}x${size}/apps/rings.png" | tr -d ' \n')
+    [ "$header" = "89504e470d0a1a0a0000000d49484452$(printf '%08x%08x' "$size" "$size")" ] ||
+        fail "the ${size}x${size} icon is not a $size-pixel PNG"
+done
+
+# From an empty directory, with a fresh data home.
+mkdir "$work/empty" "$work/xdg"
+(cd "$work/empty" && XDG_DATA_HOME=$work/xdg HOME=$work/nohome timeout 60 "$prefix/bin/rings" \
+    --headless --input "$clear_script" --snapshot 300:"$work/moved-shot.bmp" \
+    --trace "$work/moved-trace.jsonl" 2>"$work/moved-stderr.txt")
+rc=$?
+[ "$rc" -eq 0 ] || fail "installed run: exit code $rc"
+[ -s "$work/moved-stderr.txt" ] && fail "installed run said: $(head -3 "$work/moved-stderr.txt")"
+cmp -s "$work/classic/shot.bmp" "$work/moved-shot.bmp" || fail "installed run drew another frame"
+cmp -s "$work/classic/trace.jsonl" "$work/moved-trace.jsonl" || fail "installed run traced otherwise"
+cmp -s "$work/classic/pref.dat" "$work/xdg/rings/pref.dat" ||
+    fail "installed run: best scores not in \$XDG_DATA_HOME/rings/pref.dat"
+[ "$(stat -c %a "$work/xdg/rings" 2>/dev/null)" = 700 ] || fail "data directory not made with mode 0700"
+[ -z "$(ls -A "$work/empty")" ] || fail "installed run left files in the working directory: $(ls -A "$work/empty")"
+[ -e "$work/nohome" ] && fail "installed run touched HOME although XDG_DATA_HOME was set"
+
+# The next run reads the table back before it writes it again.
+(cd "$work/empty" && XDG_DATA_HOME=$work/xdg timeout 60 "$prefix/bin/rings" --headless \
+    --input "$work/short.txt" 2>/dev/null)
+cmp -s "$work/classic/pref.dat" "$work/xdg/rings/pref.dat" || fail "best scores lost by the next run"
+
+# The pictures really come from the moved prefix: take one away and the run names its path.
+rm "$prefix/share/rings/bmp/press.bmp"
+(cd "$work/empty" && XDG_DATA_HOME=$work/xdg timeout 60 "$prefix/bin/rings" --headless \
+    --input "$work/short.txt" 2>"$work/missing.txt")
+grep -q "cannot load $prefix/share/rings/bmp/press.bmp" "$work/missing.txt" ||
+    fail "a missing picture of the moved prefix is not named: $(cat "$work/missing.txt")"
+cp "$run_dir/bmp/press.bmp" "$prefix/share/rings/bmp/press.bmp"
+
+# A relative XDG_DATA_HOME is ignored: the default under HOME is used, each new level 0700.
+mkdir "$work/home"
+(cd "$work/empty" && XDG_DATA_HOME=relative HOME=$work/home timeout 60 "$prefix/bin/rings" \
+    --headless --input "$work/short.txt" 2>/dev/null)
+[ -s "$work/home/.local/share/rings/pref.dat" ] || fail "no pref.dat under HOME/.local/share/rings"
+for level in .local .local/share .local/share/rings; do
+    [ "$(stat -c %a "$work/home/$level" 2>/dev/null)" = 700 ] || fail "$level not made with mode 0700"
+done
+[ -e "$work/empty/relative" ] && fail "a relative XDG_DATA_HOME was used"
+
+# No usable home: one line, no file anywhere.
+(cd "$work/empty" && env -u HOME -u XDG_DATA_HOME timeout 60 "$prefix/bin/rings" --headless \
+    --input "$work/short.txt" 2>"$work/nohome.txt")
+[ "$(wc -l <"$work/nohome.txt")" -eq 1 ] && grep -q "^rings: best scores not saved" "$work/nohome.txt" ||
+    fail "no home: expected one line, got: $(cat "$work/nohome.txt")"
+[ -z "$(ls -A "$work/empty")" ] || fail "no home: files left in the working directory"
+
+# The program alone, with no pictures anywhere: one line naming the places, and it still runs.
+built_in=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build_dir/CMakeCache.txt")/share/rings
+mkdir -p "$work/lonely/bin"
+cp "$prefix/bin/rings" "$work/lonely/bin/rings"
+(cd "$work/empty" && XDG_DATA_HOME=$work/xdg timeout 60 "$work/lonely/bin/rings" --headless \
+    --input "$work/short.txt" --trace "$work/lonely-trace.jsonl" 2>"$work/lonely.txt")
+rc=$?
+[ "$rc" -eq 0 ] || fail "no pictures: exit code $rc"
+[ -s "$work/lonely-trace.jsonl" ] || fail "no pictures: the run did not go on"
+if [ -d "$built_in/bmp" ]; then
+    echo "note: $built_in/bmp exists here, so the lonely program found pictures there"
+    [ -s "$work/lonely.txt" ] && fail "no pictures beside it but some in $built_in: $(cat "$work/lonely.txt")"
+else
+    expected="rings: no bitmaps in ./bmp, $work/lonely/bin/bmp, $work/lonely/share/rings/bmp or $built_in/bmp; playing without pictures"
+    [ "$(cat "$work/lonely.txt")" = "$expected" ] ||
+        fail "no pictures: expected the one line '$expected', got: $(cat "$work/lonely.txt")"
+fi
+
+# Run from another directory by a relative path, the build tree's binary finds bmp/ beside it.
+(cd "$work/empty" && XDG_DATA_HOME=$work/xdg2 timeout 60 "$(realpath --relative-to="$work/empty" "$rings")" \
+    --headless --input "$work/short.txt" 2>"$work/tree.txt")
+[ -s "$work/tree.txt" ] && fail "build tree's binary from elsewhere said: $(head -3 "$work/tree.txt")"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "PASS: install_prefix"

@@ -1,0 +1,65 @@
+// Writes the game's icon into the directory given: rings.svg, and rings.png at every size of
+// the desktop's icon theme as SIZExSIZE/rings.png.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "icon/png.h"
+#include "icon/svg.h"
+#include "platform/icon.h"
+
+namespace {
+
+constexpr int PngSizes[] = {48, 256};
+
+bool writeFile(const std::string& path, const void* data, size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "make_icon: %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const bool ok = std::fwrite(data, 1, size, file) == size;
+    if (std::fclose(file) != 0 || !ok) {
+        std::fprintf(stderr, "make_icon: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool makeDirectory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "make_icon: %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_icon DIRECTORY\n");
+        return 2;
+    }
+    const std::string directory = argv[1];
+    if (!makeDirectory(directory)) {
+        return 1;
+    }
+    const std::string svg = iconSvg();
+    if (!writeFile(directory + "/rings.svg", svg.data(), svg.size())) {
+        return 1;
+    }
+    for (int size : PngSizes) {
+        const std::string sized =
+            directory + "/" + std::to_string(size) + "x" + std::to_string(size);
+        const std::vector<uint8_t> png = encodePng(paintIcon(size), size, size);
+        if (!makeDirectory(sized) || !writeFile(sized + "/rings.png", png.data(), png.size())) {
+            return 1;
+        }
+    }
+    return 0;
+}
