@@ -135,6 +135,7 @@ TEST_F(GameDrawTest, EveryTypeAndSizeIsDrawnWithItsPictureAtItsSquare) {
         game.ringSurfaces[i] = solidSurface(1, 1, static_cast<uint16_t>(100 + i));
     }
     game.state = Over;
+    constexpr int Radius[6] = {0, 3, 16, 32, 64, 128}; // by size, from the rules
     for (int16_t type = 0; type <= 5; ++type) {
         for (int16_t size = 1; size <= 5; ++size) {
             SCOPED_TRACE(testing::Message() << "type " << type << " size " << size);
@@ -145,7 +146,7 @@ TEST_F(GameDrawTest, EveryTypeAndSizeIsDrawnWithItsPictureAtItsSquare) {
                 hasOwnPicture(type, size)
                     ? "bmp/ring" + std::to_string(type + 1) + std::to_string(size) + ".bmp"
                     : "bmp/ring61.bmp";
-            const int r = ringRadius[size];
+            const int r = Radius[size];
             const uint16_t colour = at(320 - r, 240 - r);
             ASSERT_GE(colour, 100);
             ASSERT_LT(colour, 100 + RingSurfaceCount);

@@ -104,7 +104,7 @@ TEST_F(PlayerTest, ACrashHalvesTheScoreAndDrawsTheDebrisXThenY) {
         beginPlay(EmptyStage);
         game.score = s.before;
         game.combo = 4;
-        const uint32_t seed = randomState;
+        seedRandom(1);
         game.crashShip();
         EXPECT_EQ(game.score, s.after);
         EXPECT_EQ(game.lives, 2);
@@ -112,13 +112,19 @@ TEST_F(PlayerTest, ACrashHalvesTheScoreAndDrawsTheDebrisXThenY) {
         EXPECT_EQ(game.stateTimer, 0);
         EXPECT_EQ(game.combo, 4) << "the chain runs on through the crash";
 
-        seedRandom(seed);
+        // From seed 1 the draws are 41, 18467, 6334, ...: piece 0 is at 41 % 301 - 150 = -109,
+        // 18467 % 301 - 150 = -44; sixty draws in all.
+        const int16_t x[DebrisPieces] = {-109, -137, 56,  -110, 23,  137,  -46,  -122, 136, -139,
+                                         34,   140,  142, 114,  3,   -121, -128, -87,  -68, 29,
+                                         -42,  -132, 65,  -59,  110, 113,  4,    21,   145, -12};
+        const int16_t y[DebrisPieces] = {-44,  -138, -78,  11,  -67,  2,   122, 40,   53,  -132,
+                                         6,    3,    -109, -96, -121, -96, -50, -104, -38, 112,
+                                         -118, 83,   -1,   36,  96,   103, 99,  67,   -41, 26};
         for (int i = 0; i < DebrisPieces; ++i) {
-            const int x = nextRandom() % 301 - 150;
-            const int y = nextRandom() % 301 - 150;
-            EXPECT_EQ(game.debrisX[i], x) << i;
-            EXPECT_EQ(game.debrisY[i], y) << i;
+            EXPECT_EQ(game.debrisX[i], x[i]) << i;
+            EXPECT_EQ(game.debrisY[i], y[i]) << i;
         }
+        EXPECT_EQ(randomState, 2198482029u) << "two draws per piece, no more";
     }
 }
 

@@ -199,8 +199,9 @@ TEST_F(RingTableTest, ALaterShotCanHitThePiecesOfAnEarlierHitAtOnce) {
 
 // The ship at (100, 240) against a ring of each size on the corner of its crash square.
 TEST_F(RingTableTest, TheShipIsTestedAgainstTheCrashSquareOfEveryRing) {
+    constexpr int16_t CrashHalf[6] = {0, 4, 12, 24, 48, 64}; // by size, from the rules
     for (int16_t size = 1; size <= 5; ++size) {
-        const int16_t h = crashRadius[size];
+        const int16_t h = CrashHalf[size];
         struct {
             int16_t x;
             int16_t y;

@@ -97,90 +97,98 @@ TEST_F(StageTest, StageFourteenSpawnsTheUncountedRingFirstOnSharedFrames) {
     }
 }
 
+// One seed's first spawn, worked out by hand from the generator's rule (state * 214013 +
+// 2531011, bits 16..30) and the stage's order of draws; state is the generator after the step.
+struct Drawn {
+    uint32_t seed;
+    int16_t x;
+    int16_t y;
+    int16_t vx;
+    int16_t vy;
+    int16_t size;
+    uint32_t state;
+};
+
 struct DrawCase {
     const char* name;
     int16_t stage;
     uint32_t frame; // 0 or 1; frame 0 of these stages draws nothing but stage 16's obstacles
-    int16_t x;      // the fixed x, or -1 when it is drawn
-    int16_t size;   // the fixed size, or -1 when it is drawn
     int16_t type;
-    // The draws in the order the spawn makes them, turned into the ring's attributes.
-    void (*expect)(int16_t& x, int16_t& y, int16_t& vx, int16_t& vy, int16_t& size);
+    Drawn drawn[4];
 };
 
-int r(int n) {
-    return nextRandom() % n;
-}
-
+// Seed 1 draws 41, 18467 and 6334: from the right that is vy 41 % 5 - 2 = -1,
+// vx -2 - 18467 % 2 = -3 and y 40 + 6334 % 400 = 374.
 const DrawCase drawCases[] = {
-    {"from the right: vy, vx, y", 10, 1, 639, 2, 2,
-     [](int16_t&, int16_t& y, int16_t& vx, int16_t& vy, int16_t&) {
-         vy = static_cast<int16_t>(r(5) - 2);
-         vx = static_cast<int16_t>(-2 - r(2));
-         y = static_cast<int16_t>(40 + r(400));
-     }},
-    {"from the left: vy, vx, y", 11, 1, 0, 2, 2,
-     [](int16_t&, int16_t& y, int16_t& vx, int16_t& vy, int16_t&) {
-         vy = static_cast<int16_t>(r(5) - 2);
-         vx = static_cast<int16_t>(2 + r(2));
-         y = static_cast<int16_t>(40 + r(400));
-     }},
-    {"stage 12: size, vy, vx, y", 12, 1, 639, -1, 2,
-     [](int16_t&, int16_t& y, int16_t& vx, int16_t& vy, int16_t& size) {
-         size = static_cast<int16_t>(2 + r(3));
-         vy = static_cast<int16_t>(r(5) - 2);
-         vx = static_cast<int16_t>(-2 - r(3));
-         y = static_cast<int16_t>(40 + r(400));
-     }},
-    {"stage 15: vy, fast vx, y", 15, 1, 639, 2, 2,
-     [](int16_t&, int16_t& y, int16_t& vx, int16_t& vy, int16_t&) {
-         vy = static_cast<int16_t>(r(5) - 2);
-         vx = static_cast<int16_t>(-4 - r(3));
-         y = static_cast<int16_t>(40 + r(400));
-     }},
-    {"stage 16 obstacles: y, then x", 16, 0, -1, 2, 3,
-     [](int16_t& x, int16_t& y, int16_t& vx, int16_t& vy, int16_t&) {
-         y = static_cast<int16_t>(r(480));
-         x = static_cast<int16_t>(r(640));
-         vx = 0;
-         vy = 0;
-     }},
-    {"stage 7: y only", 7, 1, 639, 2, 0,
-     [](int16_t&, int16_t& y, int16_t& vx, int16_t& vy, int16_t&) {
-         y = static_cast<int16_t>(136 + r(240));
-         vx = -1;
-         vy = 0;
-     }},
+    {"from the right: vy, vx, y",
+     10,
+     1,
+     2,
+     {{1, 639, 374, -3, -1, 2, 415139642u},
+      {2, 639, 238, -2, -2, 2, 1585885983u},
+      {77, 639, 163, -2, -2, 2, 3492515638u},
+      {123456789, 639, 391, -2, 2, 2, 3035584030u}}},
+    {"from the left: vy, vx, y",
+     11,
+     1,
+     2,
+     {{1, 0, 374, 3, -1, 2, 415139642u},
+      {2, 0, 238, 2, -2, 2, 1585885983u},
+      {77, 0, 163, 2, -2, 2, 3492515638u},
+      {123456789, 0, 391, 2, 2, 2, 3035584030u}}},
+    {"stage 12: size, vy, vx, y",
+     12,
+     1,
+     2,
+     {{1, 639, 140, -3, 0, 4, 3884216597u},
+      {2, 639, 235, -2, -1, 2, 3313746278u},
+      {77, 639, 344, -2, -1, 4, 3478145313u},
+      {123456789, 639, 394, -2, 2, 4, 1989317737u}}},
+    {"stage 15: vy, fast vx, y",
+     15,
+     1,
+     2,
+     {{1, 639, 374, -6, -1, 2, 415139642u},
+      {2, 639, 238, -6, -2, 2, 1585885983u},
+      {77, 639, 163, -4, -2, 2, 3492515638u},
+      {123456789, 639, 391, -5, 2, 2, 3035584030u}}},
+    // The state is the one after all 40 obstacles, two draws each.
+    {"stage 16 obstacles: y, then x",
+     16,
+     0,
+     3,
+     {{1, 547, 41, 0, 0, 2, 2380015889u},
+      {2, 416, 45, 0, 0, 2, 3580116306u},
+      {77, 146, 290, 0, 0, 2, 3393334365u},
+      {123456789, 94, 299, 0, 0, 2, 382782245u}}},
+    {"stage 7: y only",
+     7,
+     1,
+     0,
+     {{1, 639, 177, -1, 0, 2, 2745024u},
+      {2, 639, 181, -1, 0, 2, 2959037u},
+      {77, 639, 186, -1, 0, 2, 19010012u},
+      {123456789, 639, 195, -1, 0, 2, 3016477572u}}},
 };
 
 TEST_F(StageTest, RandomSpawnsDrawInTheOrderWritten) {
     for (const DrawCase& c : drawCases) {
         SCOPED_TRACE(c.name);
-        for (uint32_t seed : {1u, 2u, 77u, 123456789u}) {
-            seedRandom(seed);
+        for (const Drawn& d : c.drawn) {
+            SCOPED_TRACE(d.seed);
+            seedRandom(d.seed);
             begin(c.stage);
             int16_t slot = 0;
             if (c.frame == 1) {
                 slot = game.ringCursor;
                 game.runStageScript();
             }
-            const uint32_t after = randomState;
-
-            seedRandom(seed);
-            int16_t x = c.x;
-            int16_t y = 0;
-            int16_t vx = 0;
-            int16_t vy = 0;
-            int16_t size = c.size;
-            c.expect(x, y, vx, vy, size);
-            if (c.frame == 1) {
-                EXPECT_EQ(randomState, after) << "no other draw on this frame";
-            }
-            EXPECT_EQ(game.ringX[slot], x);
-            EXPECT_EQ(game.ringY[slot], y);
-            EXPECT_EQ(game.ringVX[slot], vx);
-            EXPECT_EQ(game.ringVY[slot], vy);
-            EXPECT_EQ(game.ringSize[slot], size);
+            EXPECT_EQ(randomState, d.state) << "no other draw on this frame";
+            EXPECT_EQ(game.ringX[slot], d.x);
+            EXPECT_EQ(game.ringY[slot], d.y);
+            EXPECT_EQ(game.ringVX[slot], d.vx);
+            EXPECT_EQ(game.ringVY[slot], d.vy);
+            EXPECT_EQ(game.ringSize[slot], d.size);
             EXPECT_EQ(game.ringType[slot], c.type);
         }
     }

@@ -9,10 +9,13 @@ TEST(Random, FirstValuesAfterKnownSeeds) {
     EXPECT_EQ(nextRandom(), 38);
     seedRandom(1);
     EXPECT_EQ(nextRandom(), 41);
-    // The state is the full 32 bits, wrapping modulo 2^32.
+    EXPECT_EQ(nextRandom(), 18467);
+    EXPECT_EQ(nextRandom(), 6334);
+    // The state is the full 32 bits, wrapping modulo 2^32: (2^32 - 1) * 214013 + 2531011 leaves
+    // 2531011 - 214013.
     seedRandom(0xFFFFFFFFu);
-    nextRandom();
-    EXPECT_EQ(randomState, 0xFFFFFFFFu * 214013u + 2531011u);
+    EXPECT_EQ(nextRandom(), 35);
+    EXPECT_EQ(randomState, 2316998u);
 }
 
 namespace {
@@ -59,6 +62,6 @@ TEST(Pacing, WaitsFromTheEndOfThePreviousWaitWithoutCatchingUp) {
     lastFrameTime = 0xFFFFFFF0u;
     clock.set(0xFFFFFFF5u);
     waitFrame(30);
-    EXPECT_EQ(lastFrameTime, 0xFFFFFFF0u + 30u);
+    EXPECT_EQ(lastFrameTime, 14u);
     setPacingClock(nullptr);
 }

@@ -241,7 +241,9 @@ TEST_F(SelectDrawingTest, BestScoresEndAtTheCellsRightEdge) {
     select.draw();
     std::set<Pixel> expected;
     for (int16_t s = 0; s < StageCount; ++s) {
-        const CellCorner c = cellCorner(s);
+        // Five cells a row, 128 apart from x 0; rows 100 apart from y 80.
+        const CellCorner c{static_cast<int16_t>(128 * (s % 5)),
+                           static_cast<int16_t>(80 + 100 * (s / 5))};
         const int digits = s == 19 ? 10 : (s == 6 ? 5 : 1);
         const std::set<Pixel> number = box(c.x + 115 - 10 * digits, c.y + 70, 10 * digits, 20);
         expected.insert(number.begin(), number.end());
