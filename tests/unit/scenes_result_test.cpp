@@ -237,13 +237,18 @@ TEST_F(ResultSceneTest, FireThatFinishesTheTotalStays) {
 TEST_F(ResultSceneTest, NewBestIsStoredAtOnceAndTheMarkerFollowsTheShownTotal) {
     // 500 + 40 + 500000.
     constexpr uint32_t total = 500540;
+    // The total counts 462540, 468547, ... and stands at 500540 in its 40th frame.
     struct Case {
         const char* name;
         uint32_t old;
+        int risesInFrame; // of the total's count; 0 for never
     };
     const Case cases[] = {
-        {"no best yet", 0}, {"higher", 1000},     {"higher by one", total - 1},
-        {"equal", total},   {"lower", total + 1},
+        {"no best yet: the total's first frame", 0, 1},
+        {"higher", 1000, 1},
+        {"higher by one", total - 1, 39},
+        {"equal", total, 40},
+        {"lower", total + 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,31 +258,25 @@ TEST_F(ResultSceneTest, NewBestIsStoredAtOnceAndTheMarkerFollowsTheShownTotal) {
         skipTo(5);
         EXPECT_EQ(result.newBest, 0);
         EXPECT_EQ(result.shownBest, c.old);
-        bool markerSeen = false;
-        while (result.step == 5) {
+        int risenIn = 0;
+        for (int frame = 1; result.step == 5; ++frame) {
             frameWith({});
             const uint32_t shownTotal = result.shownValues[Total];
             // The marker rises in the frame the shown total reaches the best, and stays.
             const bool reached = shownTotal >= c.old;
             ASSERT_EQ(result.newBest, reached ? 1 : 0) << shownTotal;
             ASSERT_EQ(result.shownBest, reached ? shownTotal : c.old) << shownTotal;
-            markerSeen = markerSeen || reached;
+            if (reached && risenIn == 0) {
+                risenIn = frame;
+            }
         }
-        EXPECT_EQ(markerSeen, c.old <= total);
+        EXPECT_EQ(risenIn, c.risesInFrame);
         for (int k = 0; k < 3; ++k) {
             frameWith({});
             EXPECT_EQ(result.newBest, c.old <= total ? 1 : 0);
         }
         EXPECT_EQ(select.bestScore(9), std::max(c.old, total));
     }
-}
-
-TEST_F(ResultSceneTest, NoBestYetRaisesTheMarkerInTheTotalsFirstFrame) {
-    clear(3, 500, 2, 600);
-    skipTo(5);
-    frameWith({});
-    EXPECT_EQ(result.newBest, 1);
-    EXPECT_EQ(result.shownBest, result.shownValues[Total]);
 }
 
 TEST_F(ResultSceneTest, OrbitPhaseRunsInEveryStep) {

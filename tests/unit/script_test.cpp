@@ -50,7 +50,7 @@ TEST(ScriptGrammar, AcceptsValidScripts) {
     const GoodCase cases[] = {
         {"empty", "", false, 0, {}},
         {"only comments and blanks", "# nothing\n\n \t \n#\n", false, 0, {}},
-        {"the contract's example",
+        {"a seed, idle frames, one fire, idle again",
          "seed 0\n- x2\nF\n- x3\n",
          true,
          0,

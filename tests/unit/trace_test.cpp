@@ -61,37 +61,66 @@ TEST_F(TraceTest, TitleLine) {
                                         order + "]}");
 }
 
-TEST_F(TraceTest, SelectLineIsTheContractsExample) {
-    randomState = 1594990229u;
-    select.cursor = 0;
-    select.highlightX = 0;
-    select.highlightY = 80;
-    select.highlightVX = 0;
-    select.highlightVY = 0;
-    select.orbitPhase = 1;
-    EXPECT_EQ(traceLine(3, &select),
-              "{\"frame\":3,\"scene\":\"select\",\"rng\":1594990229,\"cursor\":0,"
-              "\"highlightX\":0,\"highlightY\":80,\"highlightVX\":0,\"highlightVY\":0,"
-              "\"orbitPhase\":1,\"bestScores\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]}");
-}
+struct SelectCase {
+    const char* name;
+    uint64_t frame;
+    uint32_t rng;
+    int16_t cursor;
+    int16_t highlightX;
+    int16_t highlightY;
+    int16_t highlightVX;
+    int16_t highlightVY;
+    int16_t orbitPhase;
+    uint32_t bestScores[StageCount];
+    const char* line;
+};
 
-TEST_F(TraceTest, SelectLineWithMovingHighlightAndScores) {
-    randomState = 7;
-    select.cursor = 19;
-    select.highlightX = 512;
-    select.highlightY = 380;
-    select.highlightVX = -14;
-    select.highlightVY = 6;
-    select.orbitPhase = 29;
-    for (int s = 0; s < StageCount; ++s) {
-        select.bestScores[s] = static_cast<uint32_t>(s * 1000);
+const SelectCase selectCases[] = {
+    {"at rest on stage 0 with no scores, early on",
+     3,
+     1594990229u,
+     0,
+     0,
+     80,
+     0,
+     0,
+     1,
+     {},
+     "{\"frame\":3,\"scene\":\"select\",\"rng\":1594990229,\"cursor\":0,"
+     "\"highlightX\":0,\"highlightY\":80,\"highlightVX\":0,\"highlightVY\":0,"
+     "\"orbitPhase\":1,\"bestScores\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]}"},
+    {"gliding, every score set, the largest frame",
+     18446744073709551615u,
+     7,
+     19,
+     512,
+     380,
+     -14,
+     6,
+     29,
+     {0,     1000,  2000,  3000,  4000,  5000,  6000,  7000,  8000,  9000,
+      10000, 11000, 12000, 13000, 14000, 15000, 16000, 17000, 18000, 4294967295u},
+     "{\"frame\":18446744073709551615,\"scene\":\"select\",\"rng\":7,\"cursor\":19,"
+     "\"highlightX\":512,\"highlightY\":380,\"highlightVX\":-14,\"highlightVY\":6,"
+     "\"orbitPhase\":29,\"bestScores\":[0,1000,2000,3000,4000,5000,6000,7000,8000,"
+     "9000,10000,11000,12000,13000,14000,15000,16000,17000,18000,4294967295]}"},
+};
+
+TEST_F(TraceTest, SelectLines) {
+    for (const SelectCase& c : selectCases) {
+        SCOPED_TRACE(c.name);
+        randomState = c.rng;
+        select.cursor = c.cursor;
+        select.highlightX = c.highlightX;
+        select.highlightY = c.highlightY;
+        select.highlightVX = c.highlightVX;
+        select.highlightVY = c.highlightVY;
+        select.orbitPhase = c.orbitPhase;
+        for (int s = 0; s < StageCount; ++s) {
+            select.bestScores[s] = c.bestScores[s];
+        }
+        EXPECT_EQ(traceLine(c.frame, &select), c.line);
     }
-    select.bestScores[19] = 4294967295u;
-    EXPECT_EQ(traceLine(18446744073709551615u, &select),
-              "{\"frame\":18446744073709551615,\"scene\":\"select\",\"rng\":7,\"cursor\":19,"
-              "\"highlightX\":512,\"highlightY\":380,\"highlightVX\":-14,\"highlightVY\":6,"
-              "\"orbitPhase\":29,\"bestScores\":[0,1000,2000,3000,4000,5000,6000,7000,8000,"
-              "9000,10000,11000,12000,13000,14000,15000,16000,17000,18000,4294967295]}");
 }
 
 TEST_F(TraceTest, GameLineListsLiveShotsAndRingsInSlotOrder) {
