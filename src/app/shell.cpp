@@ -143,6 +143,7 @@ void switchScene() {
         currentScene->leave();
     }
     currentScene = pendingScene;
+    shell->backend->setPausable(currentScene == gameScene);
     if (currentScene != nullptr) {
         currentScene->enter();
     }

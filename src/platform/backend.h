@@ -29,6 +29,8 @@ class SystemBackend : public InputSource {
     virtual bool nextEvent(SystemEvent& event) = 0;
     // Whether the window starts out active (a headless run always is).
     virtual bool startsActive() const = 0;
+    // Whether the scene now running may be paused by the player; a pause ends with its scene.
+    virtual void setPausable(bool) {}
 
     // Re-creates whatever the display lost while it was taken away.
     virtual void restoreDisplay() = 0;

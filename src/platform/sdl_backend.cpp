@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/constants.h"
+#include "platform/pause_state.h"
 #include "platform/sdl_clock.h"
 #include "platform/sdl_icon.h"
 #include "platform/sdl_input.h"
@@ -107,15 +108,18 @@ class SdlBackend final : public SystemBackend {
     // Activation arrives as an event once the window is shown.
     bool startsActive() const override { return false; }
     void restoreDisplay() override { presenter.restore(); }
-    void present(const uint16_t* pixels, int pitchPixels) override {
-        presenter.present(pixels, pitchPixels);
-    }
+    void present(const uint16_t* pixels, int pitchPixels) override;
     uint32_t milliseconds() override { return monotonicMilliseconds(); }
     void idleUntil(uint32_t deadline) override { sleepUntilShortlyBefore(deadline); }
-    void sample(InputFrame& frame) override { sampleSdlInput(joystick, frame); }
+    void sample(InputFrame& frame) override { devices.sample(frame); }
+    void setPausable(bool pausable) override { pause.setPausable(pausable); }
 
   private:
     SystemEvent windowEvent(const SDL_WindowEvent& e);
+    SystemEvent playerCommand(PlayerCommand command);
+    // Activated or Deactivated as frames now run or not, with the card to match.
+    SystemEvent reportActivity();
+    void deviceEvent(const SDL_Event& e);
     void toggleFullScreen();
     bool hasFocus() const;
 
@@ -123,7 +127,9 @@ class SdlBackend final : public SystemBackend {
     bool sdlStarted = false;
     SDL_Window* window = nullptr;
     SdlPresenter presenter;
-    SdlJoystick joystick;
+    SdlDevices devices;
+    bool devicesTried = false;
+    PauseState pause;
     bool fullScreen = false;
     bool everActivated = false;
     bool closeReported = false;
@@ -131,7 +137,7 @@ class SdlBackend final : public SystemBackend {
 
 SdlBackend::~SdlBackend() {
     presenter.close();
-    joystick.close();
+    devices.stop();
     if (window != nullptr) {
         SDL_DestroyWindow(window);
     }
@@ -158,17 +164,11 @@ bool SdlBackend::openWindow(std::string& error) {
         error = whyNoDisplay();
         return false;
     }
-    // The stick is read as a device, as the game always read it, not only while SDL thinks the
-    // window has the keyboard's focus.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    // A joystick that cannot be brought up leaves the keyboard, as an unplugged one would.
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
-        joystick.open();
-    }
     // The controls are sampled from device state each frame; events about them would only
-    // lengthen the queue that the main loop drains one event per pass.
+    // lengthen the queue that the main loop drains one event per pass. Button events stay on:
+    // SDL makes a controller's Start and Back events from them.
     for (Uint32 type : {SDL_MOUSEMOTION, SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION,
-                        SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP}) {
+                        SDL_CONTROLLERAXISMOTION}) {
         SDL_EventState(type, SDL_IGNORE);
     }
 
@@ -243,6 +243,7 @@ SystemEvent SdlBackend::windowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_RESTORED:
         if (hasFocus()) {
             everActivated = true;
+            pause.setFocused(true);
             return SystemEvent::Activated;
         }
         return SystemEvent::Other;
@@ -252,24 +253,74 @@ SystemEvent SdlBackend::windowEvent(const SDL_WindowEvent& e) {
         // come, so the first showing counts; after that only real focus does.
         if (!everActivated || hasFocus()) {
             everActivated = true;
+            pause.setFocused(true);
             return SystemEvent::Activated;
         }
         return SystemEvent::Other;
     case SDL_WINDOWEVENT_FOCUS_LOST:
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_HIDDEN:
+        pause.setFocused(false);
         return SystemEvent::Deactivated;
     default:
         return SystemEvent::Other;
     }
 }
 
+SystemEvent SdlBackend::playerCommand(PlayerCommand command) {
+    switch (command) {
+    case PlayerCommand::EscapeReleased:
+        return SystemEvent::EscapeReleased;
+    case PlayerCommand::TogglePause:
+        pause.togglePause();
+        return pause.changed() ? reportActivity() : SystemEvent::Other;
+    case PlayerCommand::ToggleMute:
+        if (options.toggleMute) {
+            options.toggleMute();
+        }
+        return SystemEvent::Other;
+    case PlayerCommand::None:
+        return SystemEvent::Other;
+    }
+    return SystemEvent::Other;
+}
+
+void SdlBackend::deviceEvent(const SDL_Event& e) {
+    // Controllers come as joysticks too; these two events cover every device.
+    if (e.type == SDL_JOYDEVICEADDED) {
+        devices.deviceAdded(e.jdevice.which);
+    } else if (e.type == SDL_JOYDEVICEREMOVED) {
+        devices.deviceRemoved(e.jdevice.which);
+    }
+}
+
+void SdlBackend::present(const uint16_t* pixels, int pitchPixels) {
+    presenter.present(pixels, pitchPixels);
+    // The devices start once the first frame is shown, so it does not wait for them. One that
+    // cannot be brought up leaves the keyboard, as an unplugged one would.
+    if (!devicesTried) {
+        devicesTried = true;
+        devices.start();
+    }
+}
+
+SystemEvent SdlBackend::reportActivity() {
+    presenter.setCard(pause.card());
+    return pause.report() ? SystemEvent::Activated : SystemEvent::Deactivated;
+}
+
 bool SdlBackend::nextEvent(SystemEvent& event) {
+    // Focus and pause come and go in any order; the shell hears whenever frames stop or resume,
+    // in the pass of the event that made them (a pause that ends with its scene has none).
+    if (pause.changed()) {
+        event = reportActivity();
+        return true;
+    }
     SDL_Event e;
     if (SDL_PollEvent(&e) == 0) {
         return false;
     }
-    event = SystemEvent::Other;
+    event = playerCommand(commandOf(e));
     switch (e.type) {
     case SDL_QUIT:
         // SDL follows the last window's close with a quit; the shell hears of it once.
@@ -280,6 +331,9 @@ bool SdlBackend::nextEvent(SystemEvent& event) {
         break;
     case SDL_WINDOWEVENT:
         event = windowEvent(e.window);
+        if (event == SystemEvent::Activated || event == SystemEvent::Deactivated) {
+            event = reportActivity();
+        }
         break;
     case SDL_KEYDOWN:
         if (e.key.repeat == 0 &&
@@ -288,16 +342,9 @@ bool SdlBackend::nextEvent(SystemEvent& event) {
             toggleFullScreen();
         }
         break;
-    case SDL_KEYUP:
-        if (e.key.repeat == 0 && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-            event = SystemEvent::EscapeReleased;
-        }
-        break;
     case SDL_JOYDEVICEADDED:
-        joystick.onDeviceAdded();
-        break;
     case SDL_JOYDEVICEREMOVED:
-        joystick.onDeviceRemoved(e.jdevice.which);
+        deviceEvent(e);
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:

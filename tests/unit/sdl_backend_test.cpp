@@ -1,5 +1,6 @@
 // The SDL backend's events and device, on SDL's invisible driver (named, so it is allowed):
-// which event means what to the shell, Alt+Enter, and a joystick plugged in while running.
+// which event means what to the shell, Alt+Enter, pause and mute, and a joystick plugged in
+// while running.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@ class SdlBackendTest : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         // OpenGL would need Mesa here; the software renderer shows the same events.
         setenv("SDL_RENDER_DRIVER", "software", 1);
-        backend = createSdlBackend(SdlOptions{true, 1});
+        SdlOptions options{true, 1};
+        options.toggleMute = [this] { ++muteToggles; };
+        backend = createSdlBackend(options);
         std::string error;
         ASSERT_TRUE(backend->openWindow(error)) << error;
         ASSERT_TRUE(backend->openDisplay(640, 480, error)) << error;
@@ -70,8 +73,15 @@ class SdlBackendTest : public ::testing::Test {
         return e;
     }
 
+    // What the first frame does: it is shown.
+    void presentFrame() {
+        static uint16_t picture[640 * 480] = {};
+        backend->present(picture, 640);
+    }
+
     std::unique_ptr<SystemBackend> backend;
     std::vector<SystemEvent> startEvents; // what showing the window brought
+    int muteToggles = 0;
 };
 
 TEST_F(SdlBackendTest, NoEventWaitingReturnsAtOnce) {
@@ -142,6 +152,10 @@ TEST_F(SdlBackendTest, JoystickPluggedInWhileRunningTakesOverFromTheKeyboard) {
     if (SDL_NumJoysticks() != 0) {
         GTEST_SKIP() << "a real joystick is plugged in; it would be device 0";
     }
+    // The devices wait for the first frame, so that it is shown sooner.
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0u);
+    presentFrame();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
     InputFrame frame{};
     backend->sample(frame);
     EXPECT_EQ(frame.down[Right], 0);
@@ -166,6 +180,73 @@ TEST_F(SdlBackendTest, JoystickPluggedInWhileRunningTakesOverFromTheKeyboard) {
     backend->sample(frame);
     EXPECT_EQ(frame.down[Right], 0);
     EXPECT_EQ(frame.down[Fire], 0);
+}
+
+static SDL_Event padButton(Uint32 type, SDL_GameControllerButton button) {
+    SDL_Event e{};
+    e.type = type;
+    e.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.cbutton.button = static_cast<Uint8>(button);
+    return e;
+}
+
+TEST_F(SdlBackendTest, PauseStopsTheFramesOnlyWherePausingIsAllowed) {
+    constexpr auto Active = SystemEvent::Activated;
+    constexpr auto Inactive = SystemEvent::Deactivated;
+    constexpr auto Other = SystemEvent::Other;
+    const SDL_Event p = key(SDL_KEYDOWN, SDL_SCANCODE_P);
+    const SDL_Event pause = key(SDL_KEYDOWN, SDL_SCANCODE_PAUSE);
+    const SDL_Event start = padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_START);
+    // Outside the game scene nothing is paused.
+    EXPECT_EQ(eventFor(p), Other);
+    EXPECT_EQ(eventFor(start), Other);
+
+    backend->setPausable(true);
+    EXPECT_EQ(eventFor(p), Inactive);
+    EXPECT_EQ(eventFor(key(SDL_KEYUP, SDL_SCANCODE_P)), Other);
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_P, KMOD_NONE, 1)), Other) << "held P";
+    EXPECT_EQ(eventFor(p), Active);
+    EXPECT_EQ(eventFor(pause), Inactive);
+    EXPECT_EQ(eventFor(start), Active);
+    EXPECT_EQ(eventFor(padButton(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_START)), Other);
+    EXPECT_EQ(eventFor(start), Inactive);
+    // Escape still reaches the scene while paused.
+    EXPECT_EQ(eventFor(key(SDL_KEYUP, SDL_SCANCODE_ESCAPE)), SystemEvent::EscapeReleased);
+    // Leaving the scene ends the pause: frames run again without another event.
+    backend->setPausable(false);
+    SystemEvent event{};
+    ASSERT_TRUE(backend->nextEvent(event));
+    EXPECT_EQ(event, Active);
+    EXPECT_FALSE(backend->nextEvent(event));
+    EXPECT_EQ(eventFor(p), Other);
+}
+
+TEST_F(SdlBackendTest, PauseAndFocusLossTogetherResumeOnlyWhenBothClear) {
+    backend->setPausable(true);
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_P)), SystemEvent::Deactivated);
+    EXPECT_EQ(eventFor(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)), SystemEvent::Deactivated);
+    // Unpaused but still without the focus: no frames yet.
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_P)), SystemEvent::Other);
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_P)), SystemEvent::Other);
+}
+
+TEST_F(SdlBackendTest, BackIsEscapeOnItsRelease) {
+    EXPECT_EQ(eventFor(padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_BACK)),
+              SystemEvent::Other);
+    EXPECT_EQ(eventFor(padButton(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_BACK)),
+              SystemEvent::EscapeReleased);
+    EXPECT_EQ(eventFor(padButton(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A)),
+              SystemEvent::Other);
+}
+
+TEST_F(SdlBackendTest, MTogglesTheSoundOncePerPress) {
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_M)), SystemEvent::Other);
+    EXPECT_EQ(muteToggles, 1);
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_M, KMOD_NONE, 1)), SystemEvent::Other);
+    EXPECT_EQ(eventFor(key(SDL_KEYUP, SDL_SCANCODE_M)), SystemEvent::Other);
+    EXPECT_EQ(muteToggles, 1);
+    EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_M)), SystemEvent::Other);
+    EXPECT_EQ(muteToggles, 2);
 }
 
 } // namespace

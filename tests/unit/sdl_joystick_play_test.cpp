@@ -43,6 +43,7 @@ class VirtualClockBackend final : public SystemBackend {
     void hideCursor() override { sdl->hideCursor(); }
     bool nextEvent(SystemEvent& event) override { return sdl->nextEvent(event); }
     bool startsActive() const override { return sdl->startsActive(); }
+    void setPausable(bool pausable) override { sdl->setPausable(pausable); }
     void restoreDisplay() override { sdl->restoreDisplay(); }
     void present(const uint16_t* pixels, int pitchPixels) override {
         sdl->present(pixels, pitchPixels);
@@ -99,7 +100,8 @@ struct FrameFacts {
 
 class JoystickDriver final : public FrameObserver {
   public:
-    explicit JoystickDriver(bool plugInAfterFirstFrame) : plugLate(plugInAfterFirstFrame) {}
+    JoystickDriver(bool plugInAfterFirstFrame, SDL_JoystickType type)
+        : plugLate(plugInAfterFirstFrame), type(type) {}
     ~JoystickDriver() override { closeHandle(); }
 
     // The test's own handle on the device; closed before SDL shuts down.
@@ -110,10 +112,10 @@ class JoystickDriver final : public FrameObserver {
         }
     }
 
-    // A stick with two axes and six buttons, as device 0.
+    // A device with two axes and six buttons, as device 0: a game controller to SDL (its axes
+    // and first buttons are the left stick and A, B, X, Y) or a plain stick read raw.
     bool plugIn() {
-        const int index =
-            SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, VirtualButtons, 0);
+        const int index = SDL_JoystickAttachVirtual(type, 2, VirtualButtons, 0);
         if (index < 0) {
             error = std::string("SDL_JoystickAttachVirtual: ") + SDL_GetError();
             return false;
@@ -190,6 +192,7 @@ class JoystickDriver final : public FrameObserver {
     }
 
     bool plugLate;
+    SDL_JoystickType type;
     SDL_Joystick* stick = nullptr;
 };
 
@@ -224,6 +227,7 @@ class DummyVideoDriver {
 struct PlugCase {
     const char* name;
     bool plugInAfterFirstFrame; // hot-plugged: the backend hears of it as SDL_JOYDEVICEADDED
+    SDL_JoystickType type;
 };
 
 void PrintTo(const PlugCase& c, std::ostream* out) {
@@ -236,9 +240,9 @@ TEST_P(SdlJoystickPlayTest, StickAndButtonsDriveTheGridAndThePlay) {
     const PlugCase& c = GetParam();
     wholerun::RunDirectory dir(std::string("joystick-") + c.name);
     DummyVideoDriver driver;
-    auto joystickDriver = std::make_unique<JoystickDriver>(c.plugInAfterFirstFrame);
+    auto joystickDriver = std::make_unique<JoystickDriver>(c.plugInAfterFirstFrame, c.type);
     if (!c.plugInAfterFirstFrame) {
-        // Plugged in before start: the backend finds it when it opens the window.
+        // Plugged in before start: the backend finds it once the first frame is shown.
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         ASSERT_TRUE(joystickDriver->plugIn()) << joystickDriver->error;
     }
@@ -282,11 +286,12 @@ TEST_P(SdlJoystickPlayTest, StickAndButtonsDriveTheGridAndThePlay) {
     EXPECT_GT(f[LastFrame].shotCount, 0) << "the held button fired nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugged, SdlJoystickPlayTest,
-                         ::testing::Values(PlugCase{"BeforeStart", false},
-                                           PlugCase{"DuringTheTitle", true}),
-                         [](const ::testing::TestParamInfo<PlugCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Plugged, SdlJoystickPlayTest,
+    ::testing::Values(PlugCase{"BeforeStart", false, SDL_JOYSTICK_TYPE_GAMECONTROLLER},
+                      PlugCase{"DuringTheTitle", true, SDL_JOYSTICK_TYPE_GAMECONTROLLER},
+                      PlugCase{"RawStickBeforeStart", false, SDL_JOYSTICK_TYPE_UNKNOWN},
+                      PlugCase{"RawStickDuringTheTitle", true, SDL_JOYSTICK_TYPE_UNKNOWN}),
+    [](const ::testing::TestParamInfo<PlugCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,96 @@
+#include "platform/sdl_pad_mappings.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* MappingFileName = "gamecontrollerdb.txt";
+// The largest collections in circulation are well under a megabyte.
+constexpr off_t MaxMappingFileBytes = 4 * 1024 * 1024;
+
+// Only an absolute directory is taken from the environment; a relative one would depend on
+// where the game happens to be started.
+std::string absoluteFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
+}
+
+std::string configDirectory() {
+    const std::string config = absoluteFromEnvironment("XDG_CONFIG_HOME");
+    if (!config.empty()) {
+        return config + "/rings";
+    }
+    const std::string home = absoluteFromEnvironment("HOME");
+    return home.empty() ? std::string() : home + "/.config/rings";
+}
+
+void addMappingText(const std::string& text, const char* where) {
+    SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
+    if (rw == nullptr || SDL_GameControllerAddMappingsFromRW(rw, 1) < 0) {
+        std::fprintf(stderr, "rings: ignoring the controller mappings in %s: %s\n", where,
+                     SDL_GetError());
+    }
+}
+
+} // namespace
+
+std::vector<std::string> padMappingPaths() {
+    // The data directory is where the game finds bmp/: the working directory.
+    std::vector<std::string> paths{MappingFileName};
+    const std::string config = configDirectory();
+    if (!config.empty()) {
+        paths.push_back(config + "/" + MappingFileName);
+    }
+    return paths;
+}
+
+bool readPadMappingFile(const std::string& path, std::string& text, std::string& error) {
+    error.clear();
+    // Non-blocking, so a FIFO in the file's place is refused instead of hanging the game.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            error = std::strerror(errno);
+        }
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+    } else if (info.st_size > MaxMappingFileBytes) {
+        error = "file too large";
+    } else {
+        text.resize(static_cast<size_t>(info.st_size));
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    return error.empty();
+}
+
+void addPadMappingFiles() {
+    std::string text;
+    std::string error;
+    for (const std::string& path : padMappingPaths()) {
+        if (readPadMappingFile(path, text, error)) {
+            addMappingText(text, path.c_str());
+        } else if (!error.empty()) {
+            std::fprintf(stderr, "rings: ignoring %s: %s\n", path.c_str(), error.c_str());
+        }
+    }
+}
