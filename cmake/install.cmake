@@ -7,9 +7,10 @@ set(RINGS_HOMEPAGE "https://example.org/rings" CACHE STRING
 
 # The binary finds an installed data directory from its own place, so a moved prefix still works;
 # the directory it was built for is the last resort.
-file(RELATIVE_PATH RINGS_BIN_TO_DATA ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/rings)
+set(RINGS_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/rings)
+file(RELATIVE_PATH RINGS_BIN_TO_DATA ${CMAKE_INSTALL_FULL_BINDIR} ${RINGS_DATA_DIR})
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/data_paths.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-    RINGS_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/rings" RINGS_BIN_TO_DATA="${RINGS_BIN_TO_DATA}")
+    RINGS_DATA_DIR="${RINGS_DATA_DIR}" RINGS_BIN_TO_DATA="${RINGS_BIN_TO_DATA}")
 
 # The icon: an SVG and PNGs drawn by our own tool from the shapes the window icon uses.
 set(RINGS_ICON_DIR ${CMAKE_BINARY_DIR}/icon)
@@ -76,5 +77,5 @@ include(CPack)
 
 if(TARGET rings_tests)
     target_compile_definitions(rings_tests PRIVATE
-        RINGS_INSTALLED_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/rings")
+        RINGS_INSTALLED_DATA_DIR="${RINGS_DATA_DIR}")
 endif()

@@ -31,14 +31,17 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libbenchmark-dev)
-TEST_PACKAGES=(xvfb xauth xdotool x11-apps imagemagick openbox)
+TEST_PACKAGES=(xvfb xauth xdotool x11-apps x11-utils imagemagick openbox desktop-file-utils appstream man-db)
 
-# Configures once, then builds incrementally. RINGS_CMAKE_ARGS adds configure options.
+# Configures once, then builds incrementally. RINGS_CMAKE_ARGS adds configure options; options
+# given as arguments are applied to an existing build tree too.
 build_game() {
     if [ ! -f "$RINGS_BUILD/CMakeCache.txt" ]; then
         # shellcheck disable=SC2086
         cmake -S "$RINGS_ROOT" -B "$RINGS_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            ${RINGS_CMAKE_ARGS:-} >/dev/null
+            ${RINGS_CMAKE_ARGS:-} "$@" >/dev/null
+    elif [ $# -gt 0 ]; then
+        cmake -S "$RINGS_ROOT" -B "$RINGS_BUILD" "$@" >/dev/null
     fi
     cmake --build "$RINGS_BUILD" -j"$(nproc)"
 }

@@ -6,9 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_packages "${BUILD_PACKAGES[@]}"
 build_game >/dev/null
 
-# The game runs in a directory of the player's own, so best scores outlive the build tree.
-data=${XDG_DATA_HOME:-$HOME/.local/share}/rings
-mkdir -p "$data/bmp"
-cp -f "$RINGS_BUILD"/run/bmp/*.bmp "$data/bmp/"
-cd "$data"
+# Run in place, from wherever the player is, so relative paths mean what they typed. The game
+# finds its pictures beside the binary and keeps the best scores in
+# ${XDG_DATA_HOME:-~/.local/share}/rings/pref.dat, the file earlier versions of this script kept.
 exec "$RINGS_BUILD/run/rings" "$@"
