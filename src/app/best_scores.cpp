@@ -1,13 +1,18 @@
 #include "app/best_scores.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+
+#include "app/atomic_file.h"
+#include "app/quoted.h"
+#include "app/unique_handles.h"
 
 namespace {
 
@@ -18,55 +23,31 @@ constexpr uint8_t CarriageReturn = 0x0D;
 // 80 logical bytes never take more than twice as many stored ones.
 constexpr size_t MaxStoredBytes = 2 * BestScoreBytes;
 
-bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+// Reads up to `capacity` bytes; false (errno set) on a read error.
+bool readUpTo(int fd, uint8_t* data, size_t capacity, size_t& size) {
+    size = 0;
+    while (size < capacity) {
+        const ssize_t n = ::read(fd, data + size, capacity - size);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
+        if (n < 0) {
             return false;
         }
-        done += static_cast<size_t>(n);
+        if (n == 0) {
+            break;
+        }
+        size += static_cast<size_t>(n);
     }
     return true;
 }
 
-// "dir/name" as "dir/" and "name"; a bare name lives in ".".
-struct SplitPath {
-    std::string directory; // with its trailing slash, or empty
-    std::string name;
-};
-
-SplitPath splitPath(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return SplitPath{std::string(), path};
-    }
-    return SplitPath{path.substr(0, slash + 1), path.substr(slash + 1)};
+bool refuseAgain() {
+    return false;
 }
 
-// Temporary files are ".name." followed by mkstemp's six characters.
-std::string temporaryPrefix(const std::string& name) {
-    return "." + name + ".";
-}
-
-// A save killed half-way leaves its temporary file behind; the next save clears such leftovers
-// so they do not pile up beside the table.
-void removeLeftoverTemporaries(const SplitPath& target) {
-    const std::string prefix = temporaryPrefix(target.name);
-    DIR* directory = ::opendir(target.directory.empty() ? "." : target.directory.c_str());
-    if (directory == nullptr) {
-        return;
-    }
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-            ::unlink((target.directory + name).c_str());
-        }
-    }
-    ::closedir(directory);
+bool sameTable(const uint32_t (&a)[BestScoreCount], const uint32_t (&b)[BestScoreCount]) {
+    return std::equal(std::begin(a), std::end(a), std::begin(b));
 }
 
 } // namespace
@@ -115,60 +96,69 @@ const std::string& bestScoresPath() {
     return bestScoreFile;
 }
 
-void loadBestScores(uint32_t (&scores)[BestScoreCount]) {
+BestScoreFile::BestScoreFile() : filePath(bestScoreFile), prepare(prepareSave) {}
+
+void BestScoreFile::load(uint32_t (&scores)[BestScoreCount]) {
     // Non-blocking, and only a regular file is read: a FIFO in its place must not hang the start.
-    const int fd = ::open(bestScoreFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd fd(::open(filePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        if (errno != ENOENT) {
+            unreadable = std::strerror(errno);
+        }
         return;
     }
     struct stat info {};
-    std::FILE* file =
-        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fdopen(fd, "rb") : nullptr;
-    if (file == nullptr) {
-        ::close(fd);
+    if (::fstat(fd.get(), &info) != 0) {
+        unreadable = std::strerror(errno);
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        unreadable = "not a regular file";
         return;
     }
     uint8_t stored[MaxStoredBytes];
-    const size_t size = std::fread(stored, 1, sizeof stored, file);
-    std::fclose(file);
-    decodeBestScores(stored, size, scores);
-}
-
-void saveBestScores(const uint32_t (&scores)[BestScoreCount]) {
-    if (prepareSave != nullptr && !prepareSave()) {
+    size_t size = 0;
+    if (!readUpTo(fd.get(), stored, sizeof stored, size)) {
+        unreadable = std::strerror(errno);
         return;
     }
-    if (!writeFileAtomically(bestScoreFile, encodeBestScores(scores))) {
-        std::fprintf(stderr, "rings: cannot save the best scores to %s: %s\n",
-                     bestScoreFile.c_str(), std::strerror(errno));
+    if (decodeBestScores(stored, size, scores)) {
+        std::copy(std::begin(scores), std::end(scores), std::begin(atStart));
+        std::copy(std::begin(scores), std::end(scores), std::begin(saved));
     }
 }
 
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    // The old file stays whole until the new one is complete on disk.
-    const SplitPath target = splitPath(path);
-    removeLeftoverTemporaries(target);
-    std::string temporary = target.directory + temporaryPrefix(target.name) + "XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+bool BestScoreFile::save(const uint32_t (&scores)[BestScoreCount]) {
+    std::copy(std::begin(scores), std::end(scores), std::begin(saved));
+    if (!unreadable.empty()) {
+        report("it could not be read (" + unreadable + "), so it is left as it was", scores);
         return false;
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) {
-        const int dir = ::open(target.directory.empty() ? "." : target.directory.c_str(),
-                               O_RDONLY | O_DIRECTORY);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return true;
+    if (prepare != nullptr && !prepare()) {
+        failureReported = true; // it has said why, in its own line
+        prepare = refuseAgain;
+        return false;
     }
-    const int failure = ok ? errno : savedErrno;
-    ::unlink(temporary.c_str());
-    errno = failure;
-    return false;
+    if (!writeFileAtomically(filePath, encodeBestScores(scores))) {
+        report(std::strerror(errno), scores);
+        return false;
+    }
+    return true;
+}
+
+void BestScoreFile::saveIfChanged(const uint32_t (&scores)[BestScoreCount]) {
+    if (!sameTable(scores, saved)) {
+        save(scores);
+    }
+}
+
+void BestScoreFile::report(const std::string& reason, const uint32_t (&scores)[BestScoreCount]) {
+    if (failureReported) {
+        return; // one line for the run, however often the save is tried
+    }
+    failureReported = true;
+    const char* lost = sameTable(scores, atStart) ? "this run set no new best score"
+                                                  : "the new best scores of this run are lost";
+    std::fprintf(stderr, "rings: cannot save the best scores to %s: %s; %s\n",
+                 quoted(filePath).c_str(), reason.c_str(), lost);
 }

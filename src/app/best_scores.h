@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/constants.h"
@@ -19,15 +20,37 @@ std::vector<uint8_t> encodeBestScores(const uint32_t (&scores)[BestScoreCount]);
 bool decodeBestScores(const uint8_t* data, size_t size, uint32_t (&scores)[BestScoreCount]);
 
 // Where the table is kept: "pref.dat" in the working directory unless set. prepare runs before
-// each save (it makes the directory); false from it means no save.
+// a save (it makes the directory); false from it means no save, and it has said why.
 void setBestScoresPath(const std::string& path, bool (*prepare)());
 const std::string& bestScoresPath();
 
-// Fill and save a best-score table (the stage-select scene's) from and to bestScoresPath().
-// A file that cannot be read leaves the table as it was.
-void loadBestScores(uint32_t (&scores)[BestScoreCount]);
-void saveBestScores(const uint32_t (&scores)[BestScoreCount]);
+// The table's file over one run: read once at start, saved whenever a new best score appears
+// and again at exit, and never replaced when it exists but could not be read. A save that
+// cannot be made is said once on stderr, in one line naming the file, the reason and whether
+// best scores of this run are lost.
+class BestScoreFile {
+  public:
+    BestScoreFile(); // at bestScoresPath(), made ready by its prepare
+    explicit BestScoreFile(std::string path) : filePath(std::move(path)) {}
 
-// The save itself: a temporary file beside the target, flushed, then renamed over it.
-// On any failure the old file is left as it was and the temporary file is removed.
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
+    // Fills the table from the file. A missing file, or one too short to hold a table, leaves
+    // the table as it was.
+    void load(uint32_t (&scores)[BestScoreCount]);
+    // The save at exit, made whether or not the table changed; false when it could not be made.
+    bool save(const uint32_t (&scores)[BestScoreCount]);
+    // The save after a frame: made only when the table differs from what was last saved, so a
+    // new best score is on disk however the run ends afterwards.
+    void saveIfChanged(const uint32_t (&scores)[BestScoreCount]);
+    // Some save of this run could not be made (and was reported).
+    bool failed() const { return failureReported; }
+    const std::string& path() const { return filePath; }
+
+  private:
+    void report(const std::string& reason, const uint32_t (&scores)[BestScoreCount]);
+    std::string filePath;
+    uint32_t atStart[BestScoreCount] = {}; // the table as the run found it
+    uint32_t saved[BestScoreCount] = {};   // the table as last saved (or tried)
+    std::string unreadable;                // why the existing file could not be read, if so
+    bool (*prepare)() = nullptr;           // makes the file's directory before a save
+    bool failureReported = false;
+};

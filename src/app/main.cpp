@@ -1,5 +1,4 @@
 // The entry point: the command line, then the shell with the SDL2 window or no window at all.
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,6 +8,7 @@
 #include "app/recorder.h"
 #include "app/script.h"
 #include "app/shell.h"
+#include "app/stop_signals.h"
 #include "app/trace.h"
 #include "platform/headless_backend.h"
 #include "platform/sdl_backend.h"
@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
     if (options.headless) {
         backend = std::make_unique<HeadlessBackend>();
         // With no SDL to turn them into a window close, stop signals end the run cleanly here.
-        std::signal(SIGINT, HeadlessBackend::requestClose);
-        std::signal(SIGTERM, HeadlessBackend::requestClose);
+        installStopSignals(HeadlessBackend::requestClose);
     } else {
+        installStopSignals(nullptr);
         backend = createSdlBackend(SdlOptions{options.window, options.scale});
     }
     std::unique_ptr<ScriptPlayer> player;

@@ -1,10 +1,10 @@
 #include "app/options.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "app/data_paths.h"
 #include "app/decimal.h"
+#include "app/quoted.h"
 #include "app/version.h"
 
 namespace {
@@ -27,23 +27,6 @@ struct OptionRow {
     std::string_view help;
     OptionHandler handle;
 };
-
-// Arguments are quoted back in messages; control bytes become \xNN so the message stays one line.
-std::string quoted(std::string_view text) {
-    std::string out = "'";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(byte));
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    out += "'";
-    return out;
-}
 
 std::string fail(std::string_view option, std::string_view what) {
     std::string message = "rings: ";

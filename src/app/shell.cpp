@@ -35,6 +35,7 @@ ShellConfig* shell = nullptr;
 bool windowDestroyed = false;
 bool quitPosted = false;
 std::unique_ptr<RecordingSource> recordingSource;
+BestScoreFile* bestScoreFile = nullptr; // the run's, while runApplication runs
 
 // The window goes away, and with it comes the quit message.
 void destroyMainWindow() {
@@ -128,6 +129,9 @@ void afterFrame() {
         if (snapshot.frame == framesRun && !writeSnapshot(snapshot.file, backBufferView())) {
             std::fprintf(stderr, "rings: cannot write the snapshot %s\n", snapshot.file.c_str());
         }
+    }
+    if (bestScoreFile != nullptr) {
+        bestScoreFile->saveIfChanged(selectScene->bestScores);
     }
     if (shell->observer != nullptr) {
         shell->observer->frameRan(framesRun, currentScene);
@@ -251,10 +255,15 @@ int runApplication(ShellConfig& config) {
     setInputSource(device);
 
     createScenes();
-    loadBestScores(selectScene->bestScores);
+    BestScoreFile bestScores;
+    bestScoreFile = &bestScores;
+    bestScores.load(selectScene->bestScores);
     clearInput();
-    const int exitCode = runMainLoop();
-    saveBestScores(selectScene->bestScores);
+    int exitCode = runMainLoop();
+    if (!bestScores.save(selectScene->bestScores) || bestScores.failed()) {
+        exitCode = 3; // said on stderr already
+    }
+    bestScoreFile = nullptr;
     destroyScenes();
 
     if (config.recorder != nullptr) {

@@ -34,7 +34,8 @@ struct ShellConfig {
 extern int appActive;
 extern uint64_t framesRun; // frames run since start-up
 
-// The whole program after the command line: returns the exit code (1 when start-up fails).
+// The whole program after the command line: returns the exit code (1 when start-up fails, 3 when
+// an output or the best scores could not be written).
 int runApplication(ShellConfig& config);
 
 // The loop's collaborators, for driving runMainLoop on its own (tests).

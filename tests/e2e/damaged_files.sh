@@ -110,9 +110,9 @@ run_in() {
 
 # pref_case NAME PREPARE EXPECTED OUTCOME [unprivileged [LOCK]]
 #   PREPARE makes pref.dat in the case's directory; EXPECTED is the table the select scene must
-#   show; OUTCOME is "saved" (pref.dat then holds EXPECTED in its stored form) or "kept" (the old
-#   pref.dat is left exactly as it was, and one line says the save failed). LOCK runs after the
-#   directory has been given to the unprivileged user.
+#   show; OUTCOME is "saved" (pref.dat then holds EXPECTED in its stored form, exit 0) or "kept"
+#   (the old pref.dat is left exactly as it was, one line says the save failed, exit 3). LOCK runs
+#   after the directory has been given to the unprivileged user.
 pref_case() {
     local name=$1 prepare=$2 expected=$3 outcome=$4 who=${5:-} lock=${6:-}
     local dir="$work/pref-$name" trace="$work/out/pref-$name.jsonl"
@@ -133,7 +133,9 @@ pref_case() {
     [ -e "$dir/pref.dat" ] && cp -a "$dir/pref.dat" "$work/before"
 
     run_in "$dir" "$trace" "$work/to_select.txt"
-    [ "$rc" -eq 0 ] || fail "pref.dat $name: exit code $rc ($(head -c 300 "$err"))"
+    local want_rc=0
+    [ "$outcome" = kept ] && want_rc=3
+    [ "$rc" -eq "$want_rc" ] || fail "pref.dat $name: exit code $rc, expected $want_rc ($(head -c 300 "$err"))"
     local shown
     shown=$(select_scores "$trace")
     [ "$shown" = "$expected" ] || fail "pref.dat $name: the grid shows [$shown], expected [$expected]"
@@ -152,11 +154,13 @@ pref_case() {
         if [ -d "$work/before" ]; then
             diff -r "$work/before" "$dir/pref.dat" >/dev/null ||
                 fail "pref.dat $name: the directory in its place changed"
+        elif [ -p "$work/before" ]; then
+            [ -p "$dir/pref.dat" ] || fail "pref.dat $name: the FIFO in its place was replaced"
         elif ! cmp -s "$work/before" "$dir/pref.dat"; then
             fail "pref.dat $name: the old file was not left as it was"
         fi
         if [ "$(wc -l <"$err")" -ne 1 ] ||
-            ! grep -q '^rings: cannot save the best scores to pref.dat: ' "$err"; then
+            ! grep -q "^rings: cannot save the best scores to 'pref.dat': .*; this run set no new best score$" "$err"; then
             fail "pref.dat $name: expected one line about the failed save, got: $(cat "$err")"
         fi
         ;;
@@ -207,13 +211,13 @@ noise_table=$(decode_scores "$noise_dir/pref.dat")
 [ "$noise_table" != short ] || fail "the noise file should hold a table"
 pref_case noise prep_noise "$noise_table" saved
 pref_case directory prep_directory "$zeros" kept
-pref_case fifo prep_fifo "$zeros" saved
+# A FIFO cannot be read as a table, so it is not the game's to replace.
+pref_case fifo prep_fifo "$zeros" kept
 if [ "$(id -u)" -eq 0 ] && [ "${nobody[0]:-}" != none ]; then
     note "running as root: the unreadable and read-only cases run as uid 65534"
 fi
-# Unreadable: nothing can be loaded, and the exit's save replaces the file with the table in
-# memory; either that or the old file is allowed, and a rename does not need to read it.
-pref_case unreadable prep_unreadable "$zeros" saved unprivileged
+# Unreadable: nothing can be loaded, and a file the game could not read is never replaced.
+pref_case unreadable prep_unreadable "$zeros" kept unprivileged
 pref_case read-only-directory prep_with_tail "$kept_table" kept unprivileged lock_directory
 
 # --- SIGKILL around the save ---------------------------------------------------------------------
@@ -251,6 +255,77 @@ for round in $(seq 60); do
     rm -f "$kill_dir"/.pref.dat.*
 done
 note "60 runs killed at random: $kept left the old file, $saved had saved the new one, $stray temporary file(s) left by killed saves"
+
+# --- A new best score survives however the run ends ---------------------------------------------
+
+# Stage 0 cleared (seed 0, Fire held, one step down) for a total of 500729, then the result screen
+# held on. The snapshot of frame 800, past the result screen's first frame, marks the moment the
+# best score is in the table; then the run is ended by a signal. pref.dat must hold it already
+# (SIGKILL: no handler runs) or be saved through the normal exit (SIGHUP, SIGTERM, SIGINT: exit 0).
+echo "signals after a new best score"
+printf 'seed 0\n- x2\nF\n-\nF\nF x67\nDF x10\nF x648\n- x1000000\n' >"$work/clear_and_stay.txt"
+cleared=$(table 0=500729)
+for signal in KILL HUP TERM INT; do
+    dir="$work/signal-$signal"
+    mkdir "$dir"
+    ln -s "$run_dir/bmp" "$dir/bmp"
+    (cd "$dir" && exec "$rings" --headless --input "$work/clear_and_stay.txt" --trace t.jsonl \
+        --snapshot 800:mark.bmp </dev/null >/dev/null 2>err.txt) &
+    pid=$!
+    for _ in $(seq 600); do
+        [ -s "$dir/mark.bmp" ] && break
+        sleep 0.05
+    done
+    [ -s "$dir/mark.bmp" ] || fail "SIG$signal: frame 800 never came"
+    kill -"$signal" "$pid"
+    wait "$pid" 2>/dev/null
+    rc=$?
+    if [ "$signal" = KILL ]; then
+        [ "$rc" -eq 137 ] || fail "SIGKILL: exit code $rc, expected death by the signal (137)"
+    else
+        [ "$rc" -eq 0 ] || fail "SIG$signal: exit code $rc, expected the normal exit (0): $(cat "$dir/err.txt")"
+        [ -s "$dir/err.txt" ] && fail "SIG$signal: unexpected stderr: $(cat "$dir/err.txt")"
+        [ "$(tail -c 1 "$dir/t.jsonl" | od -An -c | tr -d ' ')" = '\n' ] ||
+            fail "SIG$signal: the trace does not end with a whole line"
+    fi
+    [ "$(decode_scores "$dir/pref.dat")" = "$cleared" ] ||
+        fail "SIG$signal: pref.dat holds [$(decode_scores "$dir/pref.dat")], expected [$cleared]"
+done
+
+# --- Games saving side by side, and the player's own files -------------------------------------
+
+# Pairs of games in one directory, ending together: each save goes through (exit 0, nothing on
+# stderr) and pref.dat is always one whole table.
+echo "games saving at once"
+pair_dir="$work/pairs"
+mkdir "$pair_dir"
+ln -s "$run_dir/bmp" "$pair_dir/bmp"
+printf 'seed 0\n- x2\nF\n- x3\n' >"$work/pair.txt"
+# The player's own files beside pref.dat, of shapes near the temporary files': never touched.
+for name in .pref.dat.backup .pref.dat.Ab12Cd .pref.dat.1.Ab12C; do
+    echo "mine" >"$pair_dir/$name"
+    touch -d '2 hours ago' "$pair_dir/$name"
+done
+for pair in $(seq 20); do
+    pids=()
+    for side in 1 2; do
+        (cd "$pair_dir" && exec "$rings" --headless --input "$work/pair.txt" </dev/null \
+            >/dev/null 2>"$work/out/pair-$side.err") &
+        pids+=($!)
+    done
+    for side in 1 2; do
+        wait "${pids[$((side - 1))]}"
+        rc=$?
+        [ "$rc" -eq 0 ] || fail "pair $pair, game $side: exit code $rc ($(cat "$work/out/pair-$side.err"))"
+        [ -s "$work/out/pair-$side.err" ] && fail "pair $pair, game $side: stderr: $(cat "$work/out/pair-$side.err")"
+    done
+    [ "$(decode_scores "$pair_dir/pref.dat")" = "$zeros" ] || fail "pair $pair: pref.dat is not a whole table"
+done
+for name in .pref.dat.backup .pref.dat.Ab12Cd .pref.dat.1.Ab12C; do
+    [ "$(cat "$pair_dir/$name" 2>/dev/null)" = mine ] || fail "the player's $name was removed or changed"
+done
+[ "$(ls -A "$pair_dir" | grep -c '^\.pref\.dat\.')" -eq 3 ] ||
+    fail "temporary files left beside pref.dat: $(ls -A "$pair_dir")"
 
 # --- bmp/ ----------------------------------------------------------------------------------------
 

@@ -12,9 +12,8 @@
 #include <random>
 #include <string>
 
+#include "app/atomic_file.h"
 #include "app/best_scores.h"
-#include "app/scene.h"
-#include "scenes/select_scene.h"
 
 namespace {
 
@@ -39,25 +38,67 @@ Bytes readFile(const fs::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-// The child: saves the two tables by turns, as fast as it can, until it is killed.
+// The child of the kill test: saves the two tables by turns, as fast as it can, until it is killed.
 [[noreturn]] void saveForever(int readyFd) {
-    SelectScene scene;
-    selectScene = &scene;
     uint32_t one[BestScoreCount], two[BestScoreCount];
     tableOne(one);
     tableTwo(two);
     const char ready = 1;
     (void)!::write(readyFd, &ready, 1);
     for (uint64_t round = 0;; ++round) {
-        const uint32_t(&table)[BestScoreCount] = round % 2 == 0 ? two : one;
-        for (int16_t s = 0; s < BestScoreCount; ++s) {
-            scene.setBestScore(s, table[s]);
-        }
-        saveBestScores(scene.bestScores);
+        BestScoreFile().save(round % 2 == 0 ? two : one);
     }
 }
 
+// The child of the concurrent test: `saves` saves of one table; the exit status is how many failed.
+[[noreturn]] void saveMany(const uint32_t (&table)[BestScoreCount], int saves) {
+    int failures = 0;
+    for (int i = 0; i < saves; ++i) {
+        failures += writeFileAtomically("pref.dat", encodeBestScores(table)) ? 0 : 1;
+    }
+    ::_exit(failures > 255 ? 255 : failures);
+}
+
 } // namespace
+
+// Two games saving at once: every save goes through, and the file is always one whole table.
+TEST(BestScoreSave, ConcurrentSavesAllSucceedAndLeaveOneWholeTable) {
+    const fs::path previous = fs::current_path();
+    const fs::path directory =
+        fs::temp_directory_path() / ("rings-concurrent-" + std::to_string(::getpid()));
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    fs::current_path(directory);
+
+    uint32_t one[BestScoreCount], two[BestScoreCount];
+    tableOne(one);
+    tableTwo(two);
+    constexpr int Saves = 300;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            saveMany(c == 0 ? one : two, Saves);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves of process " << child << " failed";
+    }
+    const Bytes now = readFile("pref.dat");
+    EXPECT_TRUE(now == encodeBestScores(one) || now == encodeBestScores(two));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"pref.dat"});
+
+    fs::current_path(previous);
+    fs::remove_all(directory);
+}
 
 TEST(BestScoreSave, KilledAtRandomMomentsLeavesOneWholeTable) {
     const fs::path previous = fs::current_path();

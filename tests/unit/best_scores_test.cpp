@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
+#include "app/atomic_file.h"
 #include "app/best_scores.h"
-#include "app/scene.h"
-#include "scenes/select_scene.h"
 
 namespace {
 
@@ -35,27 +38,49 @@ void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
               static_cast<std::streamsize>(bytes.size()));
 }
 
-// Runs each test in a fresh directory of its own, with a select scene to hold the table.
-struct BestScoreFile : ::testing::Test {
+// Runs each test in a fresh directory of its own, with a table to load into and save from.
+struct BestScoreSaving : ::testing::Test {
     void SetUp() override {
-        previous = std::filesystem::current_path();
-        directory = std::filesystem::temp_directory_path() /
+        previous = fs::current_path();
+        directory = fs::temp_directory_path() /
                     ("rings-pref-" + std::to_string(::getpid()) + "-" +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
-        std::filesystem::current_path(directory);
-        selectScene = &scene;
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+        fs::current_path(directory);
     }
     void TearDown() override {
-        selectScene = nullptr;
-        std::filesystem::current_path(previous);
-        std::filesystem::permissions(directory, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(directory);
+        fs::current_path(previous);
+        fs::permissions(directory, fs::perms::owner_all);
+        fs::remove_all(directory);
     }
-    std::filesystem::path previous, directory;
-    SelectScene scene;
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory)) {
+            names.push_back(entry.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path previous, directory;
+    uint32_t scores[BestScoreCount] = {};
 };
+
+// A process id that is certainly not running: a child that has exited and been reaped.
+pid_t goneProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+void makeOld(const std::string& path, int seconds) {
+    const timeval now = {::time(nullptr) - seconds, 0};
+    const timeval times[2] = {now, now};
+    ::utimes(path.c_str(), times);
+}
 
 } // namespace
 
@@ -117,63 +142,176 @@ TEST(BestScoreFormat, ShortInputChangesNothingAndTailIsIgnored) {
     EXPECT_EQ(back[19], 0u);
 }
 
-TEST_F(BestScoreFile, MissingFileLeavesZerosAndExitWritesAFullTable) {
-    loadBestScores(selectScene->bestScores);
-    EXPECT_EQ(scene.bestScore(0), 0u);
-    saveBestScores(selectScene->bestScores);
+TEST_F(BestScoreSaving, MissingFileLeavesZerosAndExitWritesAFullTable) {
+    BestScoreFile file;
+    file.load(scores);
+    EXPECT_EQ(scores[0], 0u);
+    EXPECT_TRUE(file.save(scores));
     EXPECT_EQ(readFile("pref.dat"), Bytes(80, 0));
+    EXPECT_FALSE(file.failed());
 }
 
-TEST_F(BestScoreFile, LoadsWhatWasSavedAndOverwritesLongOrShortFiles) {
-    scene.setBestScore(0, 10);
-    scene.setBestScore(19, 4294967295u);
-    saveBestScores(selectScene->bestScores);
+TEST_F(BestScoreSaving, LoadsWhatWasSavedAndOverwritesLongOrShortFiles) {
+    scores[0] = 10;
+    scores[19] = 4294967295u;
+    EXPECT_TRUE(BestScoreFile().save(scores));
     EXPECT_EQ(readFile("pref.dat").size(), 81u);
 
-    SelectScene fresh;
-    selectScene = &fresh;
-    loadBestScores(selectScene->bestScores);
-    EXPECT_EQ(fresh.bestScore(0), 10u);
-    EXPECT_EQ(fresh.bestScore(19), 4294967295u);
+    uint32_t fresh[BestScoreCount] = {};
+    BestScoreFile().load(fresh);
+    EXPECT_EQ(fresh[0], 10u);
+    EXPECT_EQ(fresh[19], 4294967295u);
 
     for (const Bytes& damaged : {Bytes(79, 0x05), Bytes(200, 0x05)}) {
         writeFile("pref.dat", damaged);
-        SelectScene again;
-        selectScene = &again;
-        loadBestScores(selectScene->bestScores);
-        EXPECT_EQ(again.bestScore(0), damaged.size() == 79 ? 0u : 0x05050505u);
-        saveBestScores(selectScene->bestScores);
+        uint32_t again[BestScoreCount] = {};
+        BestScoreFile file;
+        file.load(again);
+        EXPECT_EQ(again[0], damaged.size() == 79 ? 0u : 0x05050505u);
+        EXPECT_TRUE(file.save(again));
         EXPECT_EQ(readFile("pref.dat").size(), 80u);
     }
 }
 
-TEST_F(BestScoreFile, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
-    const Bytes old = storedWith(3, 1234);
-    writeFile("pref.dat", old);
-    scene.setBestScore(3, 99999);
-    if (::geteuid() != 0) {
-        // A read-only directory refuses the temporary file.
-        std::filesystem::permissions(directory, std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_exec);
-        saveBestScores(selectScene->bestScores);
-        std::filesystem::permissions(directory, std::filesystem::perms::owner_all);
-        EXPECT_EQ(readFile("pref.dat"), old);
-    }
-    // A directory where the file should be cannot be replaced.
-    std::filesystem::remove("pref.dat");
-    std::filesystem::create_directory("pref.dat");
-    EXPECT_FALSE(writeFileAtomically("pref.dat", old));
-    EXPECT_TRUE(std::filesystem::is_directory("pref.dat"));
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        EXPECT_EQ(entry.path().filename(), "pref.dat");
+// A file that is there but cannot be read is never replaced: every save refuses, in one line for
+// the whole run that names the file and the reason and says whether new best scores are lost.
+TEST_F(BestScoreSaving, AFileThatCannotBeReadIsNeverReplaced) {
+    struct Case {
+        const char* name;
+        void (*prepare)();
+        bool asRootToo; // permissions stop nothing for root
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"mode 000",
+         [] {
+             writeFile("pref.dat", storedWith(2, 7));
+             fs::permissions("pref.dat", fs::perms::none);
+         },
+         false, "(Permission denied)"},
+        {"a directory", [] { fs::create_directory("pref.dat"); }, true, "(not a regular file)"},
+        {"a FIFO", [] { ::mkfifo("pref.dat", 0644); }, true, "(not a regular file)"},
+    };
+    for (const Case& c : cases) {
+        if (!c.asRootToo && ::geteuid() == 0) {
+            continue; // the e2e damaged-file check runs this one as an unprivileged user
+        }
+        SCOPED_TRACE(c.name);
+        fs::remove_all("pref.dat");
+        c.prepare();
+        struct stat before {};
+        ASSERT_EQ(::lstat("pref.dat", &before), 0);
+
+        uint32_t table[BestScoreCount] = {};
+        BestScoreFile file;
+        file.load(table);
+        EXPECT_EQ(table[2], 0u);
+        testing::internal::CaptureStderr();
+        file.saveIfChanged(table); // nothing new: no save is tried
+        table[4] = 500;
+        file.saveIfChanged(table);
+        EXPECT_FALSE(file.save(table));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(file.failed());
+        EXPECT_EQ(said, std::string("rings: cannot save the best scores to 'pref.dat': it could "
+                                    "not be read ") +
+                            c.reason +
+                            ", so it is left as it was; the new best scores of this run are "
+                            "lost\n");
+        struct stat after {};
+        ASSERT_EQ(::lstat("pref.dat", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtime, before.st_mtime);
+        EXPECT_EQ(entries(), std::vector<std::string>{"pref.dat"});
+        fs::permissions("pref.dat", fs::perms::owner_all);
+        if (fs::is_regular_file("pref.dat")) {
+            EXPECT_EQ(readFile("pref.dat"), storedWith(2, 7));
+        }
     }
 }
 
-TEST_F(BestScoreFile, ASaveClearsTemporaryFilesThatAKilledSaveLeftBehind) {
-    writeFile(".pref.dat.Ab12Cd", Bytes(40, 1));
-    writeFile(".pref.dat.keep", Bytes(3, 1)); // not one of ours
-    saveBestScores(selectScene->bestScores);
-    EXPECT_FALSE(fs::exists(".pref.dat.Ab12Cd"));
-    EXPECT_TRUE(fs::exists(".pref.dat.keep"));
+TEST_F(BestScoreSaving, ARunWithoutANewBestSaysSoWhenItsSaveIsRefused) {
+    fs::create_directory("pref.dat");
+    BestScoreFile file;
+    file.load(scores);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(file.save(scores));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "rings: cannot save the best scores to 'pref.dat': it could not be read (not a "
+              "regular file), so it is left as it was; this run set no new best score\n");
+}
+
+// A new best score reaches the disk at once, so a run that dies afterwards keeps it.
+TEST_F(BestScoreSaving, ANewBestIsSavedAsSoonAsItIsInTheTable) {
+    writeFile("pref.dat", Bytes(79, 0x05)); // too short: the run starts from zeros
+    BestScoreFile file;
+    file.load(scores);
+    file.saveIfChanged(scores);
+    EXPECT_EQ(readFile("pref.dat"), Bytes(79, 0x05)) << "saved with nothing new";
+    scores[3] = 1234;
+    file.saveIfChanged(scores);
+    EXPECT_EQ(readFile("pref.dat"), storedWith(3, 1234));
+    EXPECT_TRUE(file.save(scores));
+    EXPECT_EQ(readFile("pref.dat"), storedWith(3, 1234));
+}
+
+TEST_F(BestScoreSaving, AFailedSaveLeavesTheOldFileSaysSoOnceAndNoTemporaryFile) {
+    const Bytes old = storedWith(3, 1234);
+    writeFile("pref.dat", old);
+    BestScoreFile file;
+    file.load(scores);
+    scores[3] = 99999;
+    if (::geteuid() != 0) {
+        // A read-only directory refuses the temporary file.
+        fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
+        testing::internal::CaptureStderr();
+        file.saveIfChanged(scores);
+        file.saveIfChanged(scores); // not tried again until the table changes
+        EXPECT_FALSE(file.save(scores));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "rings: cannot save the best scores to 'pref.dat': Permission denied; the new "
+                  "best scores of this run are lost\n");
+        EXPECT_TRUE(file.failed());
+        fs::permissions(directory, fs::perms::owner_all);
+        EXPECT_EQ(readFile("pref.dat"), old);
+    }
+    // A directory where the file should be cannot be replaced.
+    fs::remove("pref.dat");
+    fs::create_directory("pref.dat");
+    EXPECT_FALSE(writeFileAtomically("pref.dat", old));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_TRUE(fs::is_directory("pref.dat"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"pref.dat"});
+}
+
+// Only leftovers that nothing can still be writing are cleared: their process is gone, or they
+// are over a minute old. Another save under way, and anyone else's files, are left alone.
+TEST_F(BestScoreSaving, ASaveClearsOnlyTemporaryFilesThatAreProvablyStale) {
+    const std::string gone = std::to_string(goneProcess());
+    const std::string alive = std::to_string(::getppid());
+    struct Case {
+        std::string name;
+        int ageSeconds;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {".pref.dat." + gone + ".Ab12Cd", 0, true},      // its process is gone
+        {".pref.dat." + alive + ".Ab12Cd", 0, false},    // a save under way elsewhere
+        {".pref.dat." + alive + ".Ef34Gh", 61, true},    // under way for over a minute: stale
+        {".pref.dat." + alive + ".Ij56Kl", 50, false},   // not yet a minute
+        {".pref.dat.Ab12Cd", 3600, false},               // no process named: not ours
+        {".pref.dat.backup", 3600, false},               // the player's own
+        {".pref.dat." + gone + ".Ab12C", 3600, false},   // not mkstemp's six characters
+        {".pref.dat.x" + gone + ".Ab12Cd", 3600, false}, // not a process id
+        {".other.dat." + gone + ".Ab12Cd", 3600, false}, // another file's
+    };
+    for (const Case& c : cases) {
+        writeFile(c.name, Bytes(40, 1));
+        makeOld(c.name, c.ageSeconds);
+    }
+    EXPECT_TRUE(BestScoreFile().save(scores));
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(c.name), !c.cleared) << c.name;
+    }
     EXPECT_EQ(readFile("pref.dat"), Bytes(80, 0));
 }
