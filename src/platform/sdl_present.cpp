@@ -81,21 +81,6 @@ int renderDriverIndex(const char* name) {
 
 } // namespace
 
-PictureRect fitPicture(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight) {
-    PictureRect r{0, 0, outputWidth, outputHeight};
-    // Compare the two aspect ratios by cross-multiplying, in 64 bits to be safe from overflow.
-    const int64_t wide = static_cast<int64_t>(outputWidth) * pictureHeight;
-    const int64_t tall = static_cast<int64_t>(outputHeight) * pictureWidth;
-    if (wide > tall) {
-        r.w = static_cast<int>(tall / pictureHeight); // bars left and right
-    } else if (wide < tall) {
-        r.h = static_cast<int>(wide / pictureWidth); // bars top and bottom
-    }
-    r.x = (outputWidth - r.w) / 2;
-    r.y = (outputHeight - r.h) / 2;
-    return r;
-}
-
 bool SdlPresenter::open(SDL_Window* target, int pictureWidth, int pictureHeight,
                         std::string& error) {
     window = target;

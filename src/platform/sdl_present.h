@@ -9,16 +9,7 @@
 #include <vector>
 
 #include "platform/pause_card.h"
-
-struct PictureRect {
-    int x;
-    int y;
-    int w;
-    int h;
-};
-
-// The largest rectangle of the picture's aspect ratio that fits the output, centred in it.
-PictureRect fitPicture(int pictureWidth, int pictureHeight, int outputWidth, int outputHeight);
+#include "platform/scaling.h"
 
 class SdlPresenter {
   public:
