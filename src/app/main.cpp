@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
         installStopSignals(HeadlessBackend::requestClose);
     } else {
         installStopSignals(nullptr);
-        backend = createSdlBackend(SdlOptions{options.window, options.scale});
+        backend = createSdlBackend(
+            SdlOptions{options.window, options.scaleGiven ? options.scale : 0, options.scaling});
     }
     std::unique_ptr<ScriptPlayer> player;
     if (!options.inputFile.empty()) {

@@ -68,6 +68,13 @@ OptionsOutcome takeScale(OptionCall& call) {
     return OptionsOutcome::Run;
 }
 
+OptionsOutcome takeScaling(OptionCall& call) {
+    if (!parseScaling(call.value, call.options.scaling)) {
+        return refuseValue(call, "expected auto, integer or fit");
+    }
+    return OptionsOutcome::Run;
+}
+
 OptionsOutcome takeSeed(OptionCall& call) {
     uint64_t number = 0;
     if (!parseDecimal(call.value, UINT32_MAX, number)) {
@@ -104,7 +111,10 @@ OptionsOutcome showVersion(OptionCall& call) {
 // One row per option, in the order --help lists them.
 constexpr OptionRow optionRows[] = {
     {"--window", "", false, "play in a window instead of full screen", setFlag<&Options::window>},
-    {"--scale", "N", false, "window scale, 1 to 8 (default 2); only with --window", takeScale},
+    {"--scale", "N", false, "window scale, 1 to 8 (default 2 if it fits); only with --window",
+     takeScale},
+    {"--scaling", "RULE", false, "auto (default: whole pixels unless much smaller), integer or fit",
+     takeScaling},
     {"--headless", "", false, "no window, frames run back to back; needs --input",
      setFlag<&Options::headless>},
     {"--input", "FILE", false, "take every frame's buttons from the input script FILE",

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "app/snapshot_request.h"
+#include "platform/scaling.h"
 
 struct Options {
     bool window = false;
     int scale = 2;
-    bool scaleGiven = false;
+    bool scaleGiven = false; // otherwise the largest up to 2 that fits the screen
+    Scaling scaling = Scaling::Auto;
     bool headless = false;
     std::string inputFile;
     bool hasSeed = false;

@@ -12,6 +12,7 @@
 #include "platform/sdl_icon.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"
+#include "platform/sdl_window.h"
 
 namespace {
 
@@ -93,8 +94,8 @@ std::string whyNoDisplay() {
 class SdlBackend final : public SystemBackend {
   public:
     explicit SdlBackend(const SdlOptions& options) : options(options) {
-        if (this->options.scale < 1 || this->options.scale > 8) {
-            this->options.scale = 2;
+        if (this->options.scale < 0 || this->options.scale > 8) {
+            this->options.scale = 0;
         }
     }
     ~SdlBackend() override;
@@ -127,10 +128,10 @@ class SdlBackend final : public SystemBackend {
     bool sdlStarted = false;
     SDL_Window* window = nullptr;
     SdlPresenter presenter;
+    SdlWindowShape shape;
     SdlDevices devices;
     bool devicesTried = false;
     PauseState pause;
-    bool fullScreen = false;
     bool everActivated = false;
     bool closeReported = false;
 };
@@ -172,18 +173,8 @@ bool SdlBackend::openWindow(std::string& error) {
         SDL_EventState(type, SDL_IGNORE);
     }
 
-    const int w = ScreenWidth * options.scale;
-    const int h = ScreenHeight * options.scale;
-    Uint32 flags = SDL_WINDOW_SHOWN;
-    fullScreen = !options.windowed;
-    if (fullScreen) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    }
-    // The windowed size is given even for full screen: Alt+Enter returns to it.
-    window =
-        SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    window = shape.create(WindowTitle, !options.windowed, options.scale, error);
     if (window == nullptr) {
-        error = std::string("cannot create the window: ") + SDL_GetError();
         return false;
     }
     showWindowIcon(window);
@@ -197,6 +188,7 @@ bool SdlBackend::openDisplay(int width, int height, std::string& error) {
         error = "no window to show the picture in";
         return false;
     }
+    presenter.setScaling(options.scaling);
     if (!presenter.open(window, width, height, error)) {
         return false;
     }
@@ -219,16 +211,7 @@ bool SdlBackend::hasFocus() const {
 }
 
 void SdlBackend::toggleFullScreen() {
-    if (window == nullptr) {
-        return;
-    }
-    fullScreen = !fullScreen;
-    if (fullScreen) {
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else {
-        SDL_SetWindowFullscreen(window, 0);
-        SDL_SetWindowSize(window, ScreenWidth * options.scale, ScreenHeight * options.scale);
-    }
+    shape.toggleFullScreen(window);
 }
 
 SystemEvent SdlBackend::windowEvent(const SDL_WindowEvent& e) {
@@ -247,8 +230,14 @@ SystemEvent SdlBackend::windowEvent(const SDL_WindowEvent& e) {
             return SystemEvent::Activated;
         }
         return SystemEvent::Other;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // While no frames run, the last picture is placed for the new size at once.
+        presenter.presentAgain();
+        return SystemEvent::Other;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
+        presenter.markExposed();
+        presenter.presentAgain();
         // Showing a window activates it. Without a window manager no focus event may ever
         // come, so the first showing counts; after that only real focus does.
         if (!everActivated || hasFocus()) {

@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/scaling.h"
 
 struct SdlOptions {
     bool windowed = false; // otherwise full screen on the desktop's resolution
-    int scale = 2;         // window scale, 1..8
+    int scale = 0;         // window scale, 1..8; 0 picks the largest up to 2 that fits
+    Scaling scaling = Scaling::Auto;
     // Called when the player presses M; the sound hooks its mute switch here.
     std::function<void()> toggleMute = nullptr;
 };

@@ -145,6 +145,10 @@ start_game window-nowm --window
 if find_window; then
     [ "$(xdotool getwindowname "$window")" = "DirectDraw Window" ] ||
         fail "window: title is '$(xdotool getwindowname "$window")'"
+    # With no frame around it x2 fits exactly; the window takes that size once it is known
+    # that no window manager frames it.
+    wait_until 5 bash -c "xdotool getwindowgeometry $window | grep -q 1280x960"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
     [ "$WIDTH"x"$HEIGHT" = 1280x960 ] || fail "window: size ${WIDTH}x$HEIGHT, not 1280x960"
     if expect_running "window without a window manager"; then
         screenshot "$tmp/window.png"
@@ -179,12 +183,13 @@ if find_window; then
         [ "$(max_level "$tmp/full.png" 1280x32+0+992)" = 0 ] ||
             fail "full screen: no bar at the bottom"
     fi
-    # Alt+Enter makes it a x2 window and is not taken for Escape or any other key.
+    # Alt+Enter makes it a window and is not taken for Escape or any other key. A x2 window
+    # with openbox's frame would be 1282 pixels wide: x1 is the largest that fits.
     xdotool key alt+Return
-    if wait_until 5 bash -c "xdotool getwindowgeometry $window | grep -q 1280x960"; then
+    if wait_until 5 bash -c "xdotool getwindowgeometry $window | grep -q 640x480"; then
         expect_running "after Alt+Enter"
     else
-        fail "Alt+Enter: the window is not 1280x960: $(xdotool getwindowgeometry "$window")"
+        fail "Alt+Enter: the window is not 640x480: $(xdotool getwindowgeometry "$window")"
     fi
     kill -0 "$game_pid" 2>/dev/null || fail "Alt+Enter ended the game"
     xdotool key alt+Return

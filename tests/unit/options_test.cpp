@@ -38,6 +38,16 @@ TEST(CommandLine, AcceptsGoodLines) {
          }},
         {{"--window", "--scale", "8"}, [](const Options& o) { EXPECT_EQ(o.scale, 8); }},
         {{"--scale=1", "--window"}, [](const Options& o) { EXPECT_EQ(o.scale, 1); }},
+        {{}, [](const Options& o) { EXPECT_EQ(o.scaling, Scaling::Auto); }},
+        {{"--scaling", "integer"},
+         [](const Options& o) { EXPECT_EQ(o.scaling, Scaling::Integer); }},
+        {{"--window", "--scaling=fit"},
+         [](const Options& o) { EXPECT_EQ(o.scaling, Scaling::Fit); }},
+        {{"--scaling=auto", "--window", "--scale", "3"},
+         [](const Options& o) {
+             EXPECT_EQ(o.scaling, Scaling::Auto);
+             EXPECT_EQ(o.scale, 3);
+         }},
         {{"--headless", "--input", "run.txt"},
          [](const Options& o) {
              EXPECT_TRUE(o.headless);
@@ -106,9 +116,9 @@ TEST(CommandLine, HelpAndVersionWinOnceReached) {
 
 TEST(CommandLine, UsageNamesEveryOptionAndTheControls) {
     const std::string usage = usageText();
-    for (const char* word :
-         {"--window", "--scale N", "--headless", "--input FILE", "--seed N", "--record FILE",
-          "--trace FILE", "--snapshot N:FILE", "--help", "--version", "Z", "Escape"}) {
+    for (const char* word : {"--window", "--scale N", "--scaling RULE", "--headless",
+                             "--input FILE", "--seed N", "--record FILE", "--trace FILE",
+                             "--snapshot N:FILE", "--help", "--version", "Z", "Escape"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(usage.back(), '\n');
@@ -130,6 +140,10 @@ TEST(CommandLine, RejectsBadLinesWithOneLineNamingTheOption) {
          "rings: --scale: expected a whole number from 1 to 8, got '-1'"},
         {{"--window", "--scale="}, "rings: --scale: expected a whole number from 1 to 8, got ''"},
         {{"--scale", "3"}, "rings: --scale: only with --window"},
+        {{"--scaling", "Fit"}, "rings: --scaling: expected auto, integer or fit, got 'Fit'"},
+        {{"--scaling="}, "rings: --scaling: expected auto, integer or fit, got ''"},
+        {{"--scaling"}, "rings: --scaling: missing value; see --help"},
+        {{"--scaling", "fit", "--scaling", "fit"}, "rings: --scaling: given more than once"},
         {{"--headless"}, "rings: --headless: needs --input FILE"},
         {{"--headless", "--seed", "1"}, "rings: --headless: needs --input FILE"},
         {{"--headless", "--window", "--input", "s"},
