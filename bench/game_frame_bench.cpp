@@ -1,7 +1,7 @@
 // The cost of one game frame (update and drawing into the back buffer) at the heaviest moments
 // of the game, each next to a memcpy of as many bytes as that frame writes: the background plus
 // two bytes for every pixel of every clipped sprite and cell. The ratio of the two is printed
-// at the end; the budget is 4.
+// at the end; the budget is 2.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -193,7 +193,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nframe / memcpy of the bytes the frame writes (budget 4):\n");
+        std::printf("\nframe / memcpy of the bytes the frame writes (budget 2):\n");
         for (const Moment* m : moments) {
             const auto frame = fastest.find("frame/" + m->name);
             const auto copy = fastest.find("memcpy/" + m->name);

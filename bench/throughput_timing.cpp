@@ -8,7 +8,8 @@
 // - traced: the same frames with --trace on, what a replay check pays per frame on top;
 // - floor: frames that only copy the 640 x 480 background into the back buffer and flip, the
 //   least any frame of this game does (every scene covers the screen with its background). The
-//   "x floor" column says how many such copies one frame of play costs.
+//   "x floor" column says how many such copies one frame of play costs; the slowest stage's
+//   ratio is printed at the end against its budget of 2.
 // A memcpy of a 640 x 480 x 2 frame is printed too, as the memory system's own limit.
 //
 // Usage: throughput_timing [--repeat N] [--scripts DIR]  (DIR receives stage-NN.txt, playable
@@ -44,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int PlayFrames = 3000;
 constexpr double TargetFps = 5000.0;
+constexpr double FloorBudget = 2.0; // the slowest stage's frame against the floor's
 constexpr uint8_t FireBit = 1u << Fire;
 constexpr uint8_t UpFire = (1u << Up) | FireBit;
 constexpr uint8_t DownFire = (1u << Down) | FireBit;
@@ -379,6 +381,8 @@ int main(int argc, char** argv) {
     }
     std::printf("\nslowest: stage %d at %.0f frames/s; target %.0f: %s\n", slowestStage, slowest,
                 TargetFps, allFast ? "met" : "MISSED");
+    std::printf("slowest stage / floor: %.0f us / %.0f us = %.2f (budget %.1f)\n", 1e6 / slowest,
+                1e6 / floor, floor / slowest, FloorBudget);
     // Ten minutes at 30 ms a frame, replayed at the slowest stage's rate.
     std::printf("a 10-minute session (20000 frames) replays in %.2f s at that rate\n",
                 20000.0 / slowest);

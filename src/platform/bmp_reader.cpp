@@ -31,72 +31,136 @@ constexpr int MaxSide = 16384;
 constexpr uint32_t BiRgb = 0;
 constexpr uint32_t BiBitfields = 3;
 
-} // namespace
+// What the file header and the info header say, before any pixel is looked at.
+struct BmpHeader {
+    uint32_t pixelOffset;
+    uint32_t headerSize;
+    int32_t width;
+    int64_t height;
+    bool topDown;
+    uint32_t bitsPerPixel;
+    uint32_t compression;
+};
 
-bool decodeBmp(const uint8_t* data, size_t size, DecodedBitmap& out, std::string& error) {
+// How one stored pixel turns into a colour.
+struct PixelFormat {
+    uint32_t bitsPerPixel;
+    uint32_t redMask;
+    uint32_t greenMask;
+    uint32_t blueMask;
+    const uint8_t* palette; // BGRx entries, 8-bit pictures only
+    uint32_t paletteSize;
+};
+
+bool readHeader(const uint8_t* data, size_t size, BmpHeader& header, std::string& error) {
     if (size < 14 + 40 || data[0] != 'B' || data[1] != 'M') {
         error = "not a BMP file";
         return false;
     }
-    const uint32_t pixelOffset = readU32(data + 10);
-    const uint32_t headerSize = readU32(data + 14);
-    if (headerSize < 40 || headerSize > size - 14) {
+    header.pixelOffset = readU32(data + 10);
+    header.headerSize = readU32(data + 14);
+    if (header.headerSize < 40 || header.headerSize > size - 14) {
         error = "unsupported BMP header";
         return false;
     }
-    const int32_t width = static_cast<int32_t>(readU32(data + 18));
-    const int32_t rawHeight = static_cast<int32_t>(readU32(data + 22));
-    const uint32_t bitsPerPixel = readU16(data + 28);
-    const uint32_t compression = readU32(data + 30);
-    uint32_t paletteSize = readU32(data + 46);
+    header.width = static_cast<int32_t>(readU32(data + 18));
+    const auto rawHeight = static_cast<int32_t>(readU32(data + 22));
+    header.bitsPerPixel = readU16(data + 28);
+    header.compression = readU32(data + 30);
     // A negative height is a top-down picture.
-    const bool topDown = rawHeight < 0;
-    const int64_t height = topDown ? -static_cast<int64_t>(rawHeight) : rawHeight;
-    if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide) {
+    header.topDown = rawHeight < 0;
+    header.height = header.topDown ? -static_cast<int64_t>(rawHeight) : rawHeight;
+    if (header.width <= 0 || header.height <= 0 || header.width > MaxSide ||
+        header.height > MaxSide) {
         error = "BMP size out of range";
         return false;
     }
+    return true;
+}
 
-    uint32_t redMask = 0x00FF0000, greenMask = 0x0000FF00, blueMask = 0x000000FF;
-    if (bitsPerPixel == 16) {
-        redMask = 0x7C00;
-        greenMask = 0x03E0;
-        blueMask = 0x001F;
-    }
-    if (compression == BiBitfields && (bitsPerPixel == 16 || bitsPerPixel == 32)) {
+bool readMasks(const uint8_t* data, size_t size, const BmpHeader& header, PixelFormat& format,
+               std::string& error) {
+    const uint32_t bits = header.bitsPerPixel;
+    format.bitsPerPixel = bits;
+    format.redMask = bits == 16 ? 0x7C00 : 0x00FF0000;
+    format.greenMask = bits == 16 ? 0x03E0 : 0x0000FF00;
+    format.blueMask = bits == 16 ? 0x001F : 0x000000FF;
+    if (header.compression == BiBitfields && (bits == 16 || bits == 32)) {
         // The masks follow a 40-byte header, or sit inside a larger one.
         if (14 + 40 + 12 > size) {
             error = "truncated BMP header";
             return false;
         }
-        redMask = readU32(data + 54);
-        greenMask = readU32(data + 58);
-        blueMask = readU32(data + 62);
-    } else if (compression != BiRgb) {
+        format.redMask = readU32(data + 54);
+        format.greenMask = readU32(data + 58);
+        format.blueMask = readU32(data + 62);
+    } else if (header.compression != BiRgb) {
         error = "compressed BMP files are not supported";
         return false;
     }
-    if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) {
-        error = "unsupported BMP depth " + std::to_string(bitsPerPixel);
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        error = "unsupported BMP depth " + std::to_string(bits);
         return false;
     }
+    return true;
+}
 
-    const uint8_t* palette = nullptr;
-    if (bitsPerPixel == 8) {
-        if (paletteSize == 0 || paletteSize > 256) {
-            paletteSize = 256;
-        }
-        const uint64_t paletteStart = 14 + static_cast<uint64_t>(headerSize);
-        if (paletteStart + paletteSize * 4ull > size) {
-            error = "truncated BMP palette";
-            return false;
-        }
-        palette = data + paletteStart;
+bool readPalette(const uint8_t* data, size_t size, const BmpHeader& header, PixelFormat& format,
+                 std::string& error) {
+    format.palette = nullptr;
+    format.paletteSize = readU32(data + 46);
+    if (header.bitsPerPixel != 8) {
+        return true;
     }
+    if (format.paletteSize == 0 || format.paletteSize > 256) {
+        format.paletteSize = 256;
+    }
+    const uint64_t paletteStart = 14 + static_cast<uint64_t>(header.headerSize);
+    if (paletteStart + format.paletteSize * 4ull > size) {
+        error = "truncated BMP palette";
+        return false;
+    }
+    format.palette = data + paletteStart;
+    return true;
+}
 
+// An index beyond the palette reads as black.
+uint16_t decodePixel(const uint8_t* row, int32_t x, const PixelFormat& format) {
+    switch (format.bitsPerPixel) {
+    case 8: {
+        const uint32_t index = row[x];
+        if (index >= format.paletteSize) {
+            return 0;
+        }
+        const uint8_t* entry = format.palette + index * 4;
+        return toRgb565(entry[2], entry[1], entry[0]);
+    }
+    case 24:
+        return toRgb565(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+    default: {
+        const uint32_t pixel =
+            format.bitsPerPixel == 16 ? readU16(row + x * 2) : readU32(row + x * 4);
+        return toRgb565(channel(pixel, format.redMask), channel(pixel, format.greenMask),
+                        channel(pixel, format.blueMask));
+    }
+    }
+}
+
+} // namespace
+
+bool decodeBmp(const uint8_t* data, size_t size, DecodedBitmap& out, std::string& error) {
+    BmpHeader header{};
+    PixelFormat format{};
+    if (!readHeader(data, size, header, error) || !readMasks(data, size, header, format, error) ||
+        !readPalette(data, size, header, format, error)) {
+        return false;
+    }
     // Every row must really be in the file before anything is allocated for it.
-    const uint64_t rowBytes = ((static_cast<uint64_t>(width) * bitsPerPixel + 31) / 32) * 4;
-    if (pixelOffset > size || rowBytes * static_cast<uint64_t>(height) > size - pixelOffset) {
+    const int32_t width = header.width;
+    const int64_t height = header.height;
+    const uint64_t rowBytes = ((static_cast<uint64_t>(width) * format.bitsPerPixel + 31) / 32) * 4;
+    if (header.pixelOffset > size ||
+        rowBytes * static_cast<uint64_t>(height) > size - header.pixelOffset) {
         error = "truncated BMP pixel data";
         return false;
     }
@@ -105,37 +169,11 @@ bool decodeBmp(const uint8_t* data, size_t size, DecodedBitmap& out, std::string
     out.height = static_cast<int>(height);
     out.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     for (int64_t row = 0; row < height; ++row) {
-        const int64_t fileRow = topDown ? row : height - 1 - row;
-        const uint8_t* src = data + pixelOffset + static_cast<uint64_t>(fileRow) * rowBytes;
+        const int64_t fileRow = header.topDown ? row : height - 1 - row;
+        const uint8_t* src = data + header.pixelOffset + static_cast<uint64_t>(fileRow) * rowBytes;
         uint16_t* dst = out.pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
         for (int32_t x = 0; x < width; ++x) {
-            uint8_t r = 0, g = 0, b = 0;
-            switch (bitsPerPixel) {
-            case 8: {
-                const uint32_t index = src[x];
-                if (index < paletteSize) {
-                    b = palette[index * 4];
-                    g = palette[index * 4 + 1];
-                    r = palette[index * 4 + 2];
-                }
-                break;
-            }
-            case 24:
-                b = src[x * 3];
-                g = src[x * 3 + 1];
-                r = src[x * 3 + 2];
-                break;
-            case 16:
-            case 32: {
-                const uint32_t pixel =
-                    bitsPerPixel == 16 ? readU16(src + x * 2) : readU32(src + x * 4);
-                r = channel(pixel, redMask);
-                g = channel(pixel, greenMask);
-                b = channel(pixel, blueMask);
-                break;
-            }
-            }
-            dst[x] = toRgb565(r, g, b);
+            dst[x] = decodePixel(src, x, format);
         }
     }
     return true;

@@ -7,14 +7,6 @@
 
 namespace {
 
-// The highlight rectangle is 118 x 90 inside its 128 x 100 cell.
-constexpr int16_t HighlightHalfWidth = 59;
-constexpr int16_t HighlightHalfHeight = 45;
-constexpr int ScoreRightOffset = 115;
-constexpr int ScoreTopOffset = 70;
-constexpr int ScoreGlyphWidth = 10;
-constexpr int ScoreGlyphHeight = 20;
-
 // One axis of the glide. The stopping estimate assumes braking of 1 px per frame per frame while
 // the velocity really changes by 2, so the highlight starts braking early and eases in. Positions
 // and velocities stay far inside int16; velocities are even, so halving the square is exact.

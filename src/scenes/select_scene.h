@@ -18,6 +18,15 @@ constexpr CellCorner cellCorner(int16_t stage) {
                       static_cast<int16_t>(80 + 100 * (stage / 5))};
 }
 
+// The highlight rectangle is 118 x 90 inside its 128 x 100 cell.
+constexpr int16_t HighlightHalfWidth = 59;
+constexpr int16_t HighlightHalfHeight = 45;
+// A cell's best score: figures of 10 x 20 ending at x + 115, their tops at y + 70.
+constexpr int ScoreRightOffset = 115;
+constexpr int ScoreTopOffset = 70;
+constexpr int ScoreGlyphWidth = 10;
+constexpr int ScoreGlyphHeight = 20;
+
 // Frames of one turn of the highlight balls; orbit phases run 0..OrbitFrames-1.
 constexpr int16_t OrbitFrames = 30;
 

@@ -29,6 +29,7 @@ mkdir "$work/out"
 chmod 777 "$work/out"
 
 failures=0
+skipped=0
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
@@ -120,6 +121,7 @@ pref_case() {
     if [ "$who" = unprivileged ]; then
         if [ "${nobody[0]:-}" = none ]; then
             echo "SKIP: pref.dat $name: running as root and cannot drop to an unprivileged user"
+            skipped=$((skipped + 1))
             return
         fi
         runner=("${nobody[@]}")
@@ -486,5 +488,9 @@ done
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
     exit 1
+fi
+if [ "$skipped" -ne 0 ]; then
+    echo "$skipped case(s) could not run; the others passed"
+    exit 77
 fi
 echo "all damaged-file checks passed"

@@ -28,7 +28,7 @@ fi
 for tool in Xvfb xdotool openbox; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed (packages xvfb, xdotool, openbox)"
-        exit 0
+        exit 77
     fi
 done
 for tool in xwd convert od timeout; do

@@ -17,7 +17,7 @@ if [ ! -x "$rings" ]; then
 fi
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "SKIP: Xvfb is not installed, so there is no window to record in"
-    exit 0
+    exit 77
 fi
 
 work=$(mktemp -d)
@@ -56,7 +56,7 @@ frames=$(awk '{ sub(/#.*/, "") } $1 ~ /^[-LRUDF]+$/ { n += ($2 ~ /^x/) ? substr(
 
 if ! start_xvfb 1024x768x24 xvfb.log; then
     echo "SKIP: Xvfb did not start: $(tail -n 3 xvfb.log | tr '\n' ' ')"
-    exit 0
+    exit 77
 fi
 
 failures=0

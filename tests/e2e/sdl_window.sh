@@ -17,7 +17,7 @@ if [ ! -x "$rings" ]; then
 fi
 if ! command -v Xvfb >/dev/null; then
     echo "SKIP: Xvfb is not installed; no real window can be tested"
-    exit 0
+    exit 77
 fi
 for tool in xdotool xwd convert openbox xcalc; do
     if ! command -v "$tool" >/dev/null; then

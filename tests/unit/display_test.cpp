@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/display.h"
@@ -142,4 +143,47 @@ TEST_F(DisplayFixture, MissingBitmapsGiveNullSurfacesThatDrawNothing) {
     drawNumber(5, 100, 0, missing, 10, 20);
     releaseSurface(missing);
     EXPECT_EQ(countDrawn(), 0);
+}
+
+TEST_F(DisplayFixture, CellsAreClippedToThePictureAndTheScreen) {
+    // One row 1 2 3 4; each case draws a cell of it and reads back five pixels from x.
+    Surface s = createSurface(4, 1);
+    const std::vector<uint16_t> pixels = {1, 2, 3, 4};
+    fillSurfacePixels(s, pixels.data());
+    constexpr uint16_t Bg = 0xFFFF;
+    struct Case {
+        const char* what;
+        int x;
+        CellRect cell;
+        int readFrom;
+        std::vector<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"inside", 10, {1, 0, 3, 1}, 10, {2, 3, Bg, Bg, Bg}},
+        {"past the picture's right", 10, {2, 0, 6, 1}, 10, {3, 4, Bg, Bg, Bg}},
+        {"before the picture's left", 10, {-1, 0, 2, 1}, 10, {Bg, 1, 2, Bg, Bg}},
+        {"past the screen's left", -1, {0, 0, 4, 1}, 0, {2, 3, 4, Bg, Bg}},
+        {"past the screen's right", 638, {0, 0, 4, 1}, 635, {Bg, Bg, Bg, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        drawSprite(0, 0, background, false);
+        drawCell(c.x, 10, s, c.cell, true);
+        for (size_t k = 0; k < c.expected.size(); ++k) {
+            EXPECT_EQ(at(c.readFrom + static_cast<int>(k), 10), c.expected[k])
+                << c.what << " " << k;
+        }
+        EXPECT_EQ(countDrawn(), static_cast<int>(std::count_if(c.expected.begin(), c.expected.end(),
+                                                               [](uint16_t v) { return v != Bg; })))
+            << c.what;
+    }
+    releaseSurface(s);
+}
+
+TEST_F(DisplayFixture, BitmapsAreReadUnderTheDataRoot) {
+    setDataRoot(RINGS_RUN_DIR);
+    Surface found = loadBitmap("bmp/shot.bmp");
+    setDataRoot("");
+    EXPECT_EQ(surfaceWidth(found), 8);
+    EXPECT_EQ(surfaceHeight(found), 6);
+    releaseSurface(found);
 }

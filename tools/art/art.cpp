@@ -5,6 +5,7 @@
 #include <string>
 
 #include "art/pictures.h"
+#include "scenes/select_scene.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::vector<ArtFile> paintAllArt() {
     addPicture(files, "sec.bmp", paintSecondsLabel(), true);
 
     addPicture(files, "score.bmp", paintDigitStrip(16, 16), true);
-    addPicture(files, "snum.bmp", paintDigitStrip(10, 20), true);
+    addPicture(files, "snum.bmp", paintDigitStrip(ScoreGlyphWidth, ScoreGlyphHeight), true);
     addPicture(files, "rnum.bmp", paintDigitStrip(20, 40), true);
 
     // The rings that have pictures of their own; the name is type + 1, then the size.

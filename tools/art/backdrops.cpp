@@ -3,15 +3,19 @@
 #include <cmath>
 #include <string>
 
+#include "app/constants.h"
 #include "art/font.h"
 #include "art/noise.h"
 #include "art/pictures.h"
 #include "art/shapes.h"
+#include "scenes/select_scene.h"
 
 namespace {
 
-constexpr int ScreenWidth = 640;
-constexpr int ScreenHeight = 480;
+// The highlight's balls are 8 x 8; the orbit places their top-left corners.
+constexpr float BallCentre = 4.0f;
+// The widest best score, 4294967295, has ten figures.
+constexpr int ScoreFigures = 10;
 
 void drawNebula(Image& image) {
     for (int y = 0; y < ScreenHeight; ++y) {
@@ -134,17 +138,22 @@ void drawSlot(Image& image, float left, float top, float right, float bottom, Rg
 }
 
 void drawStageCell(Image& image, int stage) {
-    const float cx = static_cast<float>(128 * (stage % 5));
-    const float cy = static_cast<float>(80 + 100 * (stage / 5));
-    // The rim runs where the highlight's ball centres run: 4 pixels in from the cell's corner.
-    drawSlot(image, cx + 4.0f, cy + 4.0f, cx + 122.0f, cy + 94.0f, rgb255(56, 84, 140));
+    const CellCorner corner = cellCorner(static_cast<int16_t>(stage));
+    const float cx = static_cast<float>(corner.x);
+    const float cy = static_cast<float>(corner.y);
+    // The rim runs where the highlight's ball centres run.
+    drawSlot(image, cx + BallCentre, cy + BallCentre, cx + 2 * HighlightHalfWidth + BallCentre,
+             cy + 2 * HighlightHalfHeight + BallCentre, rgb255(56, 84, 140));
     drawText(image, "STAGE", pixelStyle(1.0f), KeyLook, cx + 13.0f, cy + 11.0f, Align::Left);
     const TextStyle big{5.0f, 5.0f, 5.0f, 4.0f};
     drawText(image, std::to_string(stage + 1), big, HeadingLook, cx + 64.0f, cy + 17.0f,
              Align::Centre);
-    // The best score's place: 10 x 20 figures ending at x + 115, their tops at y + 70.
+    // The best score's place, a little wider than its ten figures.
+    const float right = cx + ScoreRightOffset;
+    const float top = cy + ScoreTopOffset;
     drawText(image, "BEST", pixelStyle(1.0f), KeyLook, cx + 13.0f, cy + 59.0f, Align::Left);
-    drawSlot(image, cx + 11.0f, cy + 68.0f, cx + 117.0f, cy + 91.0f, rgb255(40, 56, 96));
+    drawSlot(image, right - ScoreFigures * ScoreGlyphWidth - 4.0f, top - 2.0f, right + 2.0f,
+             top + ScoreGlyphHeight + 1.0f, rgb255(40, 56, 96));
 }
 
 } // namespace
@@ -162,7 +171,7 @@ Image paintSelectScreen() {
              Align::Centre);
     drawKeyLine(image, "ARROWS/KEYPAD: CHOOSE   Z: START   ESC: QUIT",
                 "kkkkkkkkkkkkk            k           kkk      ", pixelStyle(2.0f), 320.0f, 54.0f);
-    for (int stage = 0; stage < 20; ++stage) {
+    for (int stage = 0; stage < StageCount; ++stage) {
         drawStageCell(image, stage);
     }
     return image;

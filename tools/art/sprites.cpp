@@ -5,6 +5,7 @@
 
 #include "art/pictures.h"
 #include "art/shapes.h"
+#include "game/game_scene.h"
 
 namespace {
 
@@ -100,86 +101,109 @@ RingLook ringLook(int type) {
     }
 }
 
+// The tube of a ring of one size: radius R of its square, tube centre radius rc, half width hw.
+struct Torus {
+    int size;
+    float R;
+    float rc;
+    float hw;
+    int rivetCount;
+};
+
+// Light from the upper left, toward the viewer; h is the half vector for the highlight.
+constexpr float LightX = -0.45f, LightY = -0.6f, LightZ = 0.66f;
+constexpr float HalfX = LightX, HalfY = LightY, HalfZ = LightZ + 1.0f;
+
+// Where one pixel lies relative to the ring's centre and its tube.
+struct TubePoint {
+    Point p;
+    float dx;
+    float dy;
+    float dist;
+    float offset; // from the tube's centre line, outward positive
+    float edge;   // signed distance to the tube's rim
+};
+
+// The halo dies out before the square's edge so the sprite never shows a seam. Inside, it thins
+// out before the centre so the hole stays clear.
+float haloStrength(const Torus& torus, const RingLook& look, const TubePoint& t) {
+    const float fade = (1.0f - smoothstep(torus.R * 0.82f, torus.R, t.dist)) *
+                       smoothstep(0.3f * (torus.rc - torus.hw), torus.rc - torus.hw, t.dist);
+    return look.glowStrength * std::exp(-t.edge / (torus.R * 0.08f + 1.0f)) * fade;
+}
+
+Rgb tubeColour(const Torus& torus, const RingLook& look, const TubePoint& tp) {
+    const float hl = std::sqrt(HalfX * HalfX + HalfY * HalfY + HalfZ * HalfZ);
+    const float ux = tp.dist > 0 ? tp.dx / tp.dist : 0.0f;
+    const float uy = tp.dist > 0 ? tp.dy / tp.dist : 0.0f;
+    const float t = std::clamp(tp.offset / torus.hw, -1.0f, 1.0f);
+    const float nz = std::sqrt(std::max(1.0f - t * t, 0.0f));
+    const float nx = t * ux, ny = t * uy;
+    const float diffuse = std::max(nx * LightX + ny * LightY + nz * LightZ, 0.0f);
+    const float highlight =
+        std::pow(std::max((nx * HalfX + ny * HalfY + nz * HalfZ) / hl, 0.0f), 24.0f);
+
+    if (!look.steel) {
+        // A glowing tube: a hot core along its crest, coloured light at its flanks.
+        const Rgb deep = scale(look.base, 0.45f);
+        Rgb colour = mix(deep, look.base, diffuse);
+        colour = add(colour, scale(rgb255(255, 255, 255), highlight * look.specular));
+        return add(colour,
+                   scale(mix(look.base, rgb255(255, 255, 255), 0.5f), 0.35f * std::pow(nz, 6.0f)));
+    }
+    // Brushed steel: dark bands at the rims, plate seams every 45 degrees.
+    Rgb colour = scale(look.base, 0.25f + 0.85f * diffuse);
+    const float angle = std::atan2(tp.dy, tp.dx);
+    const float seam = std::fabs(std::remainder(angle, Pi / 4.0f)) * tp.dist;
+    if (torus.size > 1 && seam < std::max(torus.R * 0.025f, 0.7f)) {
+        colour = scale(colour, 0.45f);
+    }
+    if (std::fabs(t) > 0.82f) {
+        colour = scale(colour, 0.6f);
+    }
+    return add(colour, scale(rgb255(235, 240, 255), highlight * look.specular));
+}
+
+// Rivets ride the crest of the tube: little domes with a dark collar.
+void drawRivet(Image& image, int x, int y, const Torus& torus, const TubePoint& tp) {
+    const float R = torus.R;
+    const float step = 2.0f * Pi / static_cast<float>(torus.rivetCount);
+    const float angle = std::atan2(tp.dy, tp.dx) + Pi;
+    const float nearest = std::round(angle / step) * step - Pi;
+    const float rx = R + std::cos(nearest) * torus.rc;
+    const float ry = R + std::sin(nearest) * torus.rc;
+    const float rr = torus.hw * 0.42f;
+    const Point p = tp.p;
+    const float d = std::sqrt((p.x - rx) * (p.x - rx) + (p.y - ry) * (p.y - ry));
+    image.over(x, y, rgb255(90, 50, 12), coverage(d - rr - std::max(torus.hw * 0.12f, 0.8f)));
+    const float sx = (p.x - rx) / rr, sy = (p.y - ry) / rr;
+    const float dome = std::sqrt(std::max(1.0f - sx * sx - sy * sy, 0.0f));
+    const float lit = std::max(sx * LightX + sy * LightY + dome * LightZ, 0.0f);
+    Rgb stud = mix(rgb255(120, 72, 16), rgb255(255, 228, 140), lit);
+    stud = add(stud, scale(rgb255(255, 255, 255), std::pow(lit, 14.0f)));
+    image.over(x, y, stud, coverage(d - rr));
+}
+
 Image drawTorus(int size, const RingLook& look) {
-    constexpr int Radius[6] = {0, 3, 16, 32, 64, 128};
-    const int r = Radius[size];
+    const int r = ringRadius[size];
     const float R = static_cast<float>(r);
-    const float rc = R * 0.66f;
-    const float hw = std::max(R * 0.17f, 1.5f);
-    const int rivetCount = size * 4 - 4;
+    const Torus torus{size, R, R * 0.66f, std::max(R * 0.17f, 1.5f), size * 4 - 4};
     Image image(2 * r, 2 * r);
-
-    // Light from the upper left, toward the viewer.
-    const float lx = -0.45f, ly = -0.6f, lz = 0.66f;
-    const float hx = lx, hy = ly, hz = lz + 1.0f;
-    const float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const Point p = pixelCentre(x, y);
-            const float dx = p.x - R;
-            const float dy = p.y - R;
-            const float dist = std::sqrt(dx * dx + dy * dy);
-            const float ux = dist > 0 ? dx / dist : 0.0f;
-            const float uy = dist > 0 ? dy / dist : 0.0f;
-            const float offset = dist - rc;
-            const float edge = std::fabs(offset) - hw; // signed distance to the tube's rim
-
-            if (look.glowStrength > 0.0f && edge > 0.0f) {
-                // The halo dies out before the square's edge so the sprite never shows a seam.
-                // Inside, it thins out before the centre so the hole stays clear.
-                const float fade = (1.0f - smoothstep(R * 0.82f, R, dist)) *
-                                   smoothstep(0.3f * (rc - hw), rc - hw, dist);
-                const float halo = look.glowStrength * std::exp(-edge / (R * 0.08f + 1.0f)) * fade;
-                image.over(x, y, look.glow, halo);
+            TubePoint tp{};
+            tp.p = pixelCentre(x, y);
+            tp.dx = tp.p.x - R;
+            tp.dy = tp.p.y - R;
+            tp.dist = std::sqrt(tp.dx * tp.dx + tp.dy * tp.dy);
+            tp.offset = tp.dist - torus.rc;
+            tp.edge = std::fabs(tp.offset) - torus.hw;
+            if (look.glowStrength > 0.0f && tp.edge > 0.0f) {
+                image.over(x, y, look.glow, haloStrength(torus, look, tp));
             }
-
-            const float t = std::clamp(offset / hw, -1.0f, 1.0f);
-            const float nz = std::sqrt(std::max(1.0f - t * t, 0.0f));
-            const float nx = t * ux, ny = t * uy;
-            const float diffuse = std::max(nx * lx + ny * ly + nz * lz, 0.0f);
-            const float highlight =
-                std::pow(std::max((nx * hx + ny * hy + nz * hz) / hl, 0.0f), 24.0f);
-
-            Rgb colour{};
-            if (look.steel) {
-                // Brushed steel: dark bands at the rims, plate seams every 45 degrees.
-                colour = scale(look.base, 0.25f + 0.85f * diffuse);
-                const float angle = std::atan2(dy, dx);
-                const float seam = std::fabs(std::remainder(angle, Pi / 4.0f)) * dist;
-                if (size > 1 && seam < std::max(R * 0.025f, 0.7f)) {
-                    colour = scale(colour, 0.45f);
-                }
-                if (std::fabs(t) > 0.82f) {
-                    colour = scale(colour, 0.6f);
-                }
-                colour = add(colour, scale(rgb255(235, 240, 255), highlight * look.specular));
-            } else {
-                // A glowing tube: a hot core along its crest, coloured light at its flanks.
-                const Rgb deep = scale(look.base, 0.45f);
-                colour = mix(deep, look.base, diffuse);
-                colour = add(colour, scale(rgb255(255, 255, 255), highlight * look.specular));
-                colour = add(colour, scale(mix(look.base, rgb255(255, 255, 255), 0.5f),
-                                           0.35f * std::pow(nz, 6.0f)));
-            }
-            image.over(x, y, colour, coverage(edge));
-
+            image.over(x, y, tubeColour(torus, look, tp), coverage(tp.edge));
             if (look.rivets && size > 1) {
-                // Rivets ride the crest of the tube: little domes with a dark collar.
-                const float step = 2.0f * Pi / static_cast<float>(rivetCount);
-                const float angle = std::atan2(dy, dx) + Pi;
-                const float nearest = std::round(angle / step) * step - Pi;
-                const float rx = R + std::cos(nearest) * rc;
-                const float ry = R + std::sin(nearest) * rc;
-                const float rr = hw * 0.42f;
-                const float d = std::sqrt((p.x - rx) * (p.x - rx) + (p.y - ry) * (p.y - ry));
-                image.over(x, y, rgb255(90, 50, 12), coverage(d - rr - std::max(hw * 0.12f, 0.8f)));
-                const float sx = (p.x - rx) / rr, sy = (p.y - ry) / rr;
-                const float dome = std::sqrt(std::max(1.0f - sx * sx - sy * sy, 0.0f));
-                const float lit = std::max(sx * lx + sy * ly + dome * lz, 0.0f);
-                Rgb stud = mix(rgb255(120, 72, 16), rgb255(255, 228, 140), lit);
-                stud = add(stud, scale(rgb255(255, 255, 255), std::pow(lit, 14.0f)));
-                image.over(x, y, stud, coverage(d - rr));
+                drawRivet(image, x, y, torus, tp);
             }
         }
     }
