@@ -14,6 +14,7 @@
 #include "app/scene.h"
 #include "app/script.h"
 #include "app/snapshot.h"
+#include "app/sound_events.h"
 #include "app/trace.h"
 #include "game/game_scene.h"
 #include "platform/backend.h"
@@ -136,6 +137,7 @@ void afterFrame() {
     if (shell->observer != nullptr) {
         shell->observer->frameRan(framesRun, currentScene);
     }
+    deliverSounds(framesRun);
     ++framesRun;
 }
 
@@ -240,6 +242,7 @@ int runApplication(ShellConfig& config) {
     pendingScene = nullptr;
     framesRun = 0;
     lastFrameTime = 0;
+    clearSounds();
     setPacingClock(config.backend);
 
     if (!initApplication(config)) {

@@ -3,6 +3,7 @@
 
 #include "app/constants.h"
 #include "app/pacing.h"
+#include "app/sound_events.h"
 #include "platform/input.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
@@ -56,6 +57,8 @@ void GameScene::enter() {
     runStageScript();
     state = Ready;
     stateTimer = 0;
+    raiseSound(SoundEvent::PlayMusic);
+    raiseSound(SoundEvent::Ready);
 }
 
 void GameScene::leave() {
@@ -91,6 +94,9 @@ void GameScene::update() {
     if (state == Ready || state == Over || state == Clear) {
         // Stops at 56: the scene switches away, or Ready turns into Play.
         stateTimer = static_cast<int16_t>(stateTimer + 1);
+        if (state == Ready && stateTimer == LastReadyFrame + 1) {
+            raiseSound(SoundEvent::Go);
+        }
         if (stateTimer == StateFrames) {
             if (state == Ready) {
                 state = Play; // and the game runs in this very update
@@ -124,6 +130,7 @@ void GameScene::update() {
     if (targetCount == 0 && spawnDone != 0 && lives != 0) {
         state = Clear;
         stateTimer = 0;
+        raiseSound(SoundEvent::StageClear);
     }
 }
 

@@ -12,11 +12,12 @@ constexpr int ShotSlots = 20;
 constexpr int RingSlots = 200;
 constexpr int DebrisPieces = 30;
 constexpr int RingSurfaceCount = 19;
-constexpr int16_t StateFrames = 56;  // length of every timed state
-constexpr int16_t ComboFrames = 100; // frames a chain lasts after its last hit
-constexpr int16_t FreeShot = -1;     // shotX of a free shot slot
-constexpr int16_t FreeRing = 0;      // ringSize of a free ring slot
-constexpr int16_t Spark = 5;         // the ring type that shots pass through
+constexpr int16_t StateFrames = 56;    // length of every timed state
+constexpr int16_t ComboFrames = 100;   // frames a chain lasts after its last hit
+constexpr int16_t LastReadyFrame = 28; // "go" from the next frame on
+constexpr int16_t FreeShot = -1;       // shotX of a free shot slot
+constexpr int16_t FreeRing = 0;        // ringSize of a free ring slot
+constexpr int16_t Spark = 5;           // the ring type that shots pass through
 
 // Indexed by ring size 0..5; size 0 is a free slot.
 constexpr int16_t ringRadius[6] = {0, 3, 16, 32, 64, 128};

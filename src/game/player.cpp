@@ -2,6 +2,7 @@
 #include "game/game_scene.h"
 
 #include "app/random.h"
+#include "app/sound_events.h"
 #include "platform/input.h"
 
 namespace {
@@ -24,8 +25,7 @@ constexpr int LifeIconSpacing = 16;
 constexpr int BannerX = 120;
 constexpr int BannerFall = 10; // pixels per frame
 constexpr int BannerStartY = -80;
-constexpr int16_t LastReadyFrame = 28; // "go" from the next frame on
-constexpr int DebrisSpread = 301;      // offsets -150..150
+constexpr int DebrisSpread = 301; // offsets -150..150
 constexpr int DebrisOffset = 3;
 
 int bannerY(int16_t timer) {
@@ -93,6 +93,7 @@ void GameScene::crashShip() {
     score /= 2;
     state = Crash;
     stateTimer = 0;
+    raiseSound(SoundEvent::Crash);
     for (int i = 0; i < DebrisPieces; ++i) {
         // Two draws per piece, x first; -150..150 fits int16.
         debrisX[i] = static_cast<int16_t>(nextRandom() % DebrisSpread - 150);
@@ -111,6 +112,7 @@ void GameScene::updateCrash() {
     } else {
         state = Over;
         stateTimer = 0;
+        raiseSound(SoundEvent::GameOver);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "game/game_scene.h"
 
 #include "app/constants.h"
+#include "app/sound_events.h"
 
 namespace {
 
@@ -112,6 +113,9 @@ void GameScene::collideShip() {
         const int reach = crashRadius[ringSize[slot]];
         if (ringX[slot] - reach <= playerX && playerX <= ringX[slot] + reach &&
             ringY[slot] - reach <= playerY && playerY <= ringY[slot] + reach) {
+            if (ringType[slot] == Spark) {
+                raiseSound(SoundEvent::SparkHit);
+            }
             crashShip();
             return;
         }

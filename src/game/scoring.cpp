@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/constants.h"
+#include "app/sound_events.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr int ComboLeft = 576; // the label's left edge is where the digits end
 constexpr int ComboTop = 48;
 constexpr int TimeLeft = 582;
 constexpr int TimeTop = 24;
+constexpr int16_t ComboCueEvery = 10; // a rising tone at every tenth hit of a chain
 
 constexpr int16_t SplitPieces = 4;
 constexpr int16_t SparkPieces = 5;
@@ -61,6 +63,7 @@ void GameScene::hitRing(int16_t slot) {
     case 1:
     case 4: {
         const Burst burst = burstOf(type, size);
+        raiseSound(burst.pieceType == Spark ? SoundEvent::Burst : SoundEvent::Split, size);
         // splitSpeed holds 1..4, so the speed fits int16 whichever way it points.
         const int16_t vx = static_cast<int16_t>(burst.direction * splitSpeed[burst.pieceSize]);
         if (burst.pieceType == Spark) {
@@ -76,11 +79,13 @@ void GameScene::hitRing(int16_t slot) {
         break;
     }
     case 2:
+        raiseSound(SoundEvent::Vanish, size);
         scoreHit(); // destroyed outright
         break;
     case 3:
         // Shrugs the hit off: the same ring moves on, only from another slot. In a full table
         // there is no slot for the copy and the ring is gone.
+        raiseSound(SoundEvent::Resist, size);
         spawnRing(x, y, ringVX[slot], ringVY[slot], size, type);
         break;
     default:
@@ -96,6 +101,9 @@ void GameScene::scoreHit() {
         maxCombo = combo;
     }
     comboTimer = ComboFrames;
+    if (combo % ComboCueEvery == 0) {
+        raiseSound(SoundEvent::Combo, combo);
+    }
     // Unsigned 32-bit throughout: widened before the multiply, the sum wraps by design.
     const uint32_t chain = static_cast<uint32_t>(combo);
     score += chain * chain * 10u;

@@ -1,6 +1,8 @@
 // The 20 shot slots: firing from the ship's nose, flight to the right, hits on rings, drawing.
 #include "game/game_scene.h"
 
+#include "app/sound_events.h"
+
 namespace {
 
 constexpr int16_t NoseOffset = 24; // the shot leaves this far right of the ship's centre
@@ -36,6 +38,7 @@ void GameScene::fireShot() {
     shotY[shotCursor] = playerY;
     shotCount = static_cast<int16_t>(shotCount + 1); // below 20 before
     shotCursor = nextShotSlot(shotCursor);
+    raiseSound(SoundEvent::Shot);
 }
 
 void GameScene::removeShot(int16_t slot) {

@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/pacing.h"
+#include "app/sound_events.h"
 #include "platform/input.h"
 #include "scenes/select_scene.h"
 
@@ -70,6 +71,7 @@ void ResultScene::enter() {
     if (old < finalValues[Total]) {
         selectScene->setBestScore(stage, finalValues[Total]);
     }
+    raiseSound(SoundEvent::MenuMusic);
 }
 
 void ResultScene::leave() {
@@ -95,14 +97,19 @@ void ResultScene::update() {
         if (shownValues[row] == finalValues[row]) {
             // The next row starts counting in the next frame.
             step = static_cast<int16_t>(counting + 1);
+            raiseSound(SoundEvent::TallyRow, step);
         }
         // Equal counts as reached: matching the old best raises the marker too.
         if (counting == TotalStep && shownBest <= shownValues[Total]) {
             shownBest = shownValues[Total];
+            if (newBest == 0) {
+                raiseSound(SoundEvent::NewBest);
+            }
             newBest = 1;
         }
     } else if (wasPressed(Fire)) {
         selectScene->activate();
+        raiseSound(SoundEvent::Confirm);
     }
     orbitPhase = static_cast<int16_t>((orbitPhase + 1) % OrbitFrames);
 }

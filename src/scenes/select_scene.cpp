@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "app/pacing.h"
+#include "app/sound_events.h"
 #include "game/game_scene.h"
 #include "platform/input.h"
 
@@ -45,6 +46,7 @@ void SelectScene::enter() {
     const CellCorner corner = cellCorner(cursor);
     highlightX = corner.x;
     highlightY = corner.y;
+    raiseSound(SoundEvent::MenuMusic);
 }
 
 void SelectScene::leave() {
@@ -80,11 +82,15 @@ void SelectScene::update() {
     } else if (moved >= StageCount) {
         moved = StageCount - 1;
     }
+    if (moved != cursor) {
+        raiseSound(SoundEvent::Cursor);
+    }
     cursor = static_cast<int16_t>(moved); // clamped to 0..19
 
     if (wasPressed(Fire)) {
         // Only makes the game pending; this frame is still drawn.
         gameScene->startStage(cursor);
+        raiseSound(SoundEvent::Confirm);
     }
 
     orbitPhase = static_cast<int16_t>((orbitPhase + 1) % OrbitFrames);

@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/pacing.h"
 #include "app/random.h"
+#include "app/sound_events.h"
 #include "platform/input.h"
 #include "scenes/select_scene.h"
 
@@ -25,6 +26,7 @@ void TitleScene::enter() {
         order[i] = static_cast<int16_t>(i); // 0..66 fits
     }
     shuffleOrder();
+    raiseSound(SoundEvent::MenuMusic);
 }
 
 void TitleScene::leave() {
@@ -43,6 +45,7 @@ void TitleScene::update() {
     if (wasPressed(Fire)) {
         // The switch happens after this frame; the animation still runs and draws once more.
         selectScene->activate();
+        raiseSound(SoundEvent::Confirm);
     }
     phaseFrame = static_cast<int16_t>(phaseFrame + 1); // at most 30
     if (phaseFrame == PhaseFrames) {

@@ -1,0 +1,266 @@
+#include "sound/synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace synth {
+
+namespace {
+
+constexpr double Ln2 = 0.69314718055994530942;
+constexpr double Ln10 = 2.30258509299404568402;
+constexpr double HighestFilterHz = SampleRate / 6.0; // where the state-variable filter holds
+
+double smoothStep(double x) {
+    const double t = std::clamp(x, 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// Wave shapes over one turn of phase, 0 <= phase < 1. Steps are softened over one sample
+// (polyBLEP) so the square and the saw do not alias into hiss.
+double polyBlep(double phase, double step) {
+    if (phase < step) {
+        const double t = phase / step;
+        return t + t - t * t - 1.0;
+    }
+    if (phase > 1.0 - step) {
+        const double t = (phase - 1.0) / step;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+
+double waveAt(Wave wave, double phase, double step) {
+    switch (wave) {
+    case Wave::Sine:
+        return sineOfTurns(phase);
+    case Wave::Triangle:
+        return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
+    case Wave::Square: {
+        double value = phase < 0.5 ? 1.0 : -1.0;
+        double shifted = phase + 0.5;
+        shifted -= std::floor(shifted);
+        return value + polyBlep(phase, step) - polyBlep(shifted, step);
+    }
+    case Wave::Saw:
+        return 2.0 * phase - 1.0 - polyBlep(phase, step);
+    }
+    return 0.0;
+}
+
+// The slot of sample `index` in out, growing out or wrapping round it; -1 when cut.
+int slotOf(Signal& out, int index, bool wrap) {
+    const int size = static_cast<int>(out.size());
+    if (wrap) {
+        return size == 0 ? -1 : index % size;
+    }
+    if (index >= size) {
+        out.resize(static_cast<size_t>(index) + 1, 0.0);
+    }
+    return index;
+}
+
+// Per-sample factor that takes a value from start to end in n steps.
+double glideFactor(double start, double end, int n) {
+    return n > 0 ? expOf(logOf(end / start) / n) : 1.0;
+}
+
+} // namespace
+
+int samplesFor(double seconds) {
+    return static_cast<int>(seconds * SampleRate + 0.5);
+}
+
+double sineOfTurns(double turns) {
+    double u = turns - std::floor(turns); // 0 <= u < 1
+    double sign = 1.0;
+    if (u >= 0.5) {
+        u -= 0.5;
+        sign = -1.0;
+    }
+    if (u > 0.25) {
+        u = 0.5 - u;
+    }
+    const double x = 2.0 * Pi * u; // 0 .. pi/2
+    const double x2 = x * x;
+    // Taylor series of sin to x^15, in Horner form.
+    double sum = 1.0;
+    for (int k = 15; k >= 3; k -= 2) {
+        sum = 1.0 - sum * x2 / (k * (k - 1));
+    }
+    return sign * x * sum;
+}
+
+double expOf(double x) {
+    const double k = std::floor(x / Ln2 + 0.5);
+    const double r = x - k * Ln2; // |r| <= ln2 / 2
+    double term = 1.0;
+    double sum = 1.0;
+    for (int n = 1; n < 24; ++n) {
+        term *= r / n;
+        sum += term;
+    }
+    return std::ldexp(sum, static_cast<int>(k));
+}
+
+double logOf(double x) {
+    int exponent = 0;
+    const double m = std::frexp(x, &exponent); // 0.5 <= m < 1
+    const double s = (m - 1.0) / (m + 1.0);    // -1/3 < s <= 0
+    const double s2 = s * s;
+    double power = s;
+    double sum = 0.0;
+    for (int n = 1; n < 80; n += 2) {
+        sum += power / n;
+        power *= s2;
+    }
+    return 2.0 * sum + exponent * Ln2;
+}
+
+double decibels(double db) {
+    return expOf(db * Ln10 / 20.0);
+}
+
+double noteHz(double semitones) {
+    return 440.0 * expOf(semitones * Ln2 / 12.0);
+}
+
+double Noise::next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return static_cast<double>(state) / 2147483648.0 - 1.0;
+}
+
+double envelopeAt(const Envelope& envelope, int i, int n) {
+    const int attack = samplesFor(envelope.attack);
+    const int hold = samplesFor(envelope.hold);
+    const int release = samplesFor(envelope.release);
+    double gain = attack > 0 && i < attack ? smoothStep(static_cast<double>(i) / attack) : 1.0;
+    if (envelope.decay > 0.0 && i > attack + hold) {
+        gain *= expOf(-(i - attack - hold) / (envelope.decay * SampleRate));
+    }
+    if (release > 0 && i >= n - release) {
+        gain *= smoothStep(static_cast<double>(n - i) / release);
+    }
+    return gain;
+}
+
+void addTone(Signal& out, int at, const Tone& tone, bool wrap) {
+    const int n = samplesFor(tone.seconds);
+    const double factor = glideFactor(tone.startHz, tone.endHz, n);
+    double hz = tone.startHz;
+    double phase = 0.0;
+    double wobble = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const int slot = slotOf(out, at + i, wrap);
+        const double bent = hz * (1.0 + tone.vibratoDepth * sineOfTurns(wobble));
+        const double step = bent / SampleRate;
+        if (slot >= 0) {
+            out[slot] +=
+                tone.level * envelopeAt(tone.envelope, i, n) * waveAt(tone.wave, phase, step);
+        }
+        phase += step;
+        phase -= std::floor(phase);
+        wobble += tone.vibratoHz / SampleRate;
+        hz *= factor;
+    }
+}
+
+void addNoise(Signal& out, int at, const NoiseBurst& burst, bool wrap) {
+    const int n = samplesFor(burst.seconds);
+    const double start = std::min(burst.startHz, HighestFilterHz);
+    const double end = std::min(burst.endHz, HighestFilterHz);
+    const double factor = glideFactor(start, end, n);
+    Noise noise(burst.seed);
+    double hz = start;
+    double low = 0.0;
+    double band = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double f = 2.0 * sineOfTurns(hz / (2.0 * SampleRate));
+        const double high = noise.next() - low - burst.resonance * band;
+        band += f * high;
+        low += f * band;
+        const int slot = slotOf(out, at + i, wrap);
+        if (slot >= 0) {
+            const double value = burst.lowPass ? low : band * burst.resonance;
+            out[slot] += burst.level * envelopeAt(burst.envelope, i, n) * value;
+        }
+        hz *= factor;
+    }
+}
+
+void lowPass(Signal& signal, double cutoffHz) {
+    const double a = 1.0 - expOf(-2.0 * Pi * cutoffHz / SampleRate);
+    double y = 0.0;
+    for (double& x : signal) {
+        y += a * (x - y);
+        x = y;
+    }
+}
+
+void highPass(Signal& signal, double cutoffHz) {
+    const double a = 1.0 - expOf(-2.0 * Pi * cutoffHz / SampleRate);
+    double y = 0.0;
+    for (double& x : signal) {
+        y += a * (x - y);
+        x -= y;
+    }
+}
+
+void blockDc(Signal& signal, bool loop) {
+    const double r = 1.0 - 2.0 * Pi * 8.0 / SampleRate;
+    double previousIn = loop && !signal.empty() ? signal.back() : 0.0;
+    double previousOut = 0.0;
+    for (int pass = loop ? 0 : 1; pass < 2; ++pass) {
+        for (double& x : signal) {
+            const double y = x - previousIn + r * previousOut;
+            previousIn = x;
+            previousOut = y;
+            if (pass == 1) {
+                x = y;
+            }
+        }
+    }
+}
+
+void addEcho(Signal& signal, double delaySeconds, double feedback, int repeats, bool wrap) {
+    const Signal dry = signal;
+    const int delay = samplesFor(delaySeconds);
+    double gain = 1.0;
+    for (int k = 1; k <= repeats; ++k) {
+        gain *= feedback;
+        for (size_t i = 0; i < dry.size(); ++i) {
+            const int slot = slotOf(signal, static_cast<int>(i) + k * delay, wrap);
+            if (slot >= 0) {
+                signal[slot] += gain * dry[i];
+            }
+        }
+    }
+}
+
+std::vector<int16_t> finish(Signal signal, double peakDb, bool loop, double fadeSeconds) {
+    blockDc(signal, loop);
+    const int n = static_cast<int>(signal.size());
+    if (!loop) {
+        const int fade = std::max(1, samplesFor(fadeSeconds));
+        for (int i = 0; i < n; ++i) {
+            const double in = smoothStep(static_cast<double>(i) / fade);
+            const double out = smoothStep(static_cast<double>(n - 1 - i) / fade);
+            signal[i] *= in * out;
+        }
+    }
+    double peak = 0.0;
+    for (double x : signal) {
+        peak = std::max(peak, std::fabs(x));
+    }
+    const double scale = peak > 0.0 ? decibels(peakDb) * 32767.0 / peak : 0.0;
+    std::vector<int16_t> samples(signal.size());
+    for (int i = 0; i < n; ++i) {
+        const double v = std::clamp(signal[i] * scale, -32767.0, 32767.0);
+        samples[i] = static_cast<int16_t>(std::lround(v)); // half away from zero, exactly
+    }
+    return samples;
+}
+
+} // namespace synth
