@@ -8,9 +8,11 @@
 #include "app/recorder.h"
 #include "app/script.h"
 #include "app/shell.h"
+#include "app/sound_log.h"
 #include "app/stop_signals.h"
 #include "app/trace.h"
 #include "platform/headless_backend.h"
+#include "platform/sdl_audio.h"
 #include "platform/sdl_backend.h"
 
 namespace {
@@ -58,6 +60,18 @@ int main(int argc, char** argv) {
         }
         return 2;
     }
+    SoundLogWriter soundLog;
+    if (!options.soundLogFile.empty() && !soundLog.open(options.soundLogFile, message)) {
+        printError(message);
+        recorder.close();
+        trace.close();
+        for (const std::string* file : {&options.recordFile, &options.traceFile}) {
+            if (!file->empty()) {
+                std::remove(file->c_str());
+            }
+        }
+        return 2;
+    }
 
     reportDataPlaces();
     std::unique_ptr<SystemBackend> backend;
@@ -75,6 +89,18 @@ int main(int argc, char** argv) {
         player = std::make_unique<ScriptPlayer>(script);
     }
 
+    // Sound only with a window; a headless run can still log what would be heard.
+    std::unique_ptr<SoundListener> audio;
+    if (!options.headless) {
+        audio = openSdlAudio(AudioSettings{options.mute, options.volume, "sound"});
+    }
+    if (audio != nullptr) {
+        addSoundListener(audio.get());
+    }
+    if (!options.soundLogFile.empty()) {
+        addSoundListener(&soundLog);
+    }
+
     ShellConfig config;
     config.backend = backend.get();
     config.hasSeed = options.hasSeed || script.hasSeed;
@@ -83,5 +109,14 @@ int main(int argc, char** argv) {
     config.recorder = options.recordFile.empty() ? nullptr : &recorder;
     config.trace = options.traceFile.empty() ? nullptr : &trace;
     config.snapshots = options.snapshots;
-    return runApplication(config);
+    int exitCode = runApplication(config);
+
+    removeSoundListener(audio.get());
+    removeSoundListener(&soundLog);
+    audio.reset(); // before the backend shuts SDL down
+    if (!soundLog.close()) {
+        printError("cannot write the sound log '" + options.soundLogFile + "'");
+        exitCode = exitCode == 0 ? 3 : exitCode;
+    }
+    return exitCode;
 }

@@ -98,6 +98,15 @@ OptionsOutcome takeSnapshot(OptionCall& call) {
     return OptionsOutcome::Run;
 }
 
+OptionsOutcome takeVolume(OptionCall& call) {
+    uint64_t number = 0;
+    if (!parseDecimal(call.value, 100, number)) {
+        return refuseValue(call, "expected a whole number from 0 to 100");
+    }
+    call.options.volume = static_cast<int>(number); // 0..100, checked above
+    return OptionsOutcome::Run;
+}
+
 OptionsOutcome showHelp(OptionCall& call) {
     call.message = usageText();
     return OptionsOutcome::ExitOk;
@@ -126,6 +135,11 @@ constexpr OptionRow optionRows[] = {
      takeFile<&Options::traceFile>},
     {"--snapshot", "N:FILE", true, "save frame N (counted from 0) as a 24-bit BMP; repeatable",
      takeSnapshot},
+    {"--mute", "", false, "start with the sound off (M turns it on and off)",
+     setFlag<&Options::mute>},
+    {"--volume", "N", false, "sound volume, 0 to 100 (default 100)", takeVolume},
+    {"--sound-log", "FILE", false, "write one line per sound played: the frame, a space, its name",
+     takeFile<&Options::soundLogFile>},
     {"--help", "", false, "show this help and exit", showHelp},
     {"--version", "", false, "show the version and exit", showVersion},
 };
@@ -151,6 +165,12 @@ constexpr CombinationRule combinationRules[] = {
      "--record", "same file as --input"},
     {[](const Options& o) { return !o.inputFile.empty() && o.inputFile == o.traceFile; }, "--trace",
      "same file as --input"},
+    {[](const Options& o) {
+         return !o.soundLogFile.empty() &&
+                (o.soundLogFile == o.inputFile || o.soundLogFile == o.recordFile ||
+                 o.soundLogFile == o.traceFile);
+     },
+     "--sound-log", "same file as another file of the run"},
 };
 
 // The row of the option an argument names; OptionKinds with the message set when it names none.
@@ -250,7 +270,7 @@ std::string usageText() {
             "\n"
             "Controls: arrow keys or keypad 4 6 8 2 move, Z fires (or joystick 0, buttons\n"
             "1 to 4); Escape leaves a stage, or quits from the other screens; Alt+Enter\n"
-            "switches between full screen and a window.\n";
+            "switches between full screen and a window; M turns the sound off and on.\n";
     text += "\n" + dataPlacesHelp();
     return text;
 }

@@ -27,6 +27,9 @@ struct Options {
     std::string recordFile;
     std::string traceFile;
     std::vector<SnapshotRequest> snapshots;
+    bool mute = false;
+    int volume = 100;
+    std::string soundLogFile;
 };
 
 enum class OptionsOutcome {

@@ -65,8 +65,8 @@ constexpr ClipRecipe Recipes[ClipCount] = {
     {Clip::Tally5, -6, recipes::tallyRow, 4},
     {Clip::Tally6, -6, recipes::tallyRow, 5},
     {Clip::NewBest, -4, plain<recipes::newBest>, 0},
-    {Clip::MenuMusic, -12, plain<recipes::menuMusic>, 0},
-    {Clip::PlayMusic, -12, plain<recipes::playMusic>, 0},
+    {Clip::MenuMusic, -13, plain<recipes::menuMusic>, 0},
+    {Clip::PlayMusic, -13, plain<recipes::playMusic>, 0},
 };
 
 constexpr bool recipesInClipOrder() {

@@ -97,7 +97,7 @@ Signal burst(int size) {
     double t = 0.0;
     for (uint32_t grain = 0; t < 0.36; ++grain) {
         const double level = 0.9 * (1.0 - t / 0.4);
-        const double centre = 3500 + 1500 * timing.next();
+        const double centre = noteHz(p + 36) * (1.0 + 0.3 * timing.next());
         synth::addNoise(out, at(t),
                         noise(centre, centre * 0.7, 0.5, 0.012, pluck(0.004), level, 101 + grain));
         t += 0.012 + 0.02 * (timing.next() + 1.0) * (0.3 + t * 2);
@@ -109,7 +109,7 @@ Signal burst(int size) {
 Signal vanish(int size) {
     const double p = ringPitch(size);
     Signal out;
-    const Envelope breath{0.03, 0.05, 0.0, 0.22};
+    const Envelope breath{0.08, 0.04, 0.0, 0.22};
     synth::addTone(out, 0, tone(Wave::Sine, noteHz(p), noteHz(p + 19), 0.36, breath, 0.5));
     synth::addNoise(out, 0, noise(noteHz(p + 12), noteHz(p + 36), 0.3, 0.36, breath, 0.5, 7));
     return out;
