@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "app/constants.h"
@@ -20,81 +21,39 @@ constexpr int FallbackRate = 44100;
 constexpr int Channels = 2;
 constexpr int DeviceBufferFrames = 512; // about 11 ms at 48 kHz
 
-class SdlAudio final : public SoundListener {
-  public:
-    SdlAudio(SDL_AudioDeviceID device, int rate, int deviceFrames)
-        : device(device), rate(rate), deviceFrames(deviceFrames), mixer(rate), player(bank, mixer),
-          frameFrames(rate * static_cast<int>(FrameMilliseconds) / 1000),
-          buffer(static_cast<size_t>(2 * frameFrames * Channels)) {}
-    ~SdlAudio() override;
+// Drivers that play straight to a sound card; on a machine without one they would only fail,
+// and their libraries say so on stderr in lines of their own.
+constexpr const char* CardDrivers[] = {"alsa", "sndio", "dsp", "oss"};
+// Drivers that make no sound at all; only ever used when asked for by name.
+constexpr const char* SilentDrivers[] = {"disk", "dummy"};
 
-    bool load(const AudioSettings& settings, std::string& error);
-    void soundsOfFrame(uint64_t frame, const SoundCue* cues, int count) override;
-    void muteToggled() override { mixer.setMuted(!mixer.muted()); }
-
-  private:
-    void reportLatency() const;
-
-    SDL_AudioDeviceID device;
-    int rate;
-    int deviceFrames;
-    SoundBank bank;
-    Mixer mixer;
-    SoundPlayer player;
-    int frameFrames; // output frames in one game frame
-    std::vector<int16_t> buffer;
-    // From the frame's end to its sound reaching the speaker: what is queued ahead of it plus
-    // the device's own buffer, in output frames.
-    uint64_t latencySum = 0;
-    int latencyMax = 0;
-    uint64_t latencyCount = 0;
-};
-
-SdlAudio::~SdlAudio() {
-    const char* report = std::getenv("RINGS_REPORT_AUDIO_LATENCY");
-    if (report != nullptr && std::strcmp(report, "1") == 0) {
-        reportLatency();
+template <size_t N> bool named(const char* driver, const char* const (&names)[N]) {
+    for (const char* name : names) {
+        if (std::strcmp(driver, name) == 0) {
+            return true;
+        }
     }
-    SDL_CloseAudioDevice(device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
 }
 
-bool SdlAudio::load(const AudioSettings& settings, std::string& error) {
-    mixer.setVolume(settings.volume);
-    mixer.setMuted(settings.muted);
-    return bank.load(settings.soundDirectory, error);
-}
-
-void SdlAudio::soundsOfFrame(uint64_t, const SoundCue* cues, int count) {
-    for (int i = 0; i < count; ++i) {
-        player.play(cues[i]);
-    }
-    // Keep a frame and a quarter queued: enough to ride out a late frame, little enough to keep
-    // the sound within two frames of the picture. The frames' pace and the device's clock
-    // differ a little; topping up to the mark absorbs it.
-    const int queued = static_cast<int>(SDL_GetQueuedAudioSize(device) / (Channels * 2));
-    const int wanted = std::clamp(frameFrames * 5 / 4 - queued, 0, 2 * frameFrames);
-    latencySum += static_cast<uint64_t>(queued + deviceFrames);
-    latencyMax = std::max(latencyMax, queued + deviceFrames);
-    ++latencyCount;
-    if (wanted == 0) {
+// The drivers SDL may try, unless the user chose with SDL_AUDIODRIVER.
+void chooseAudioDrivers() {
+    const char* requested = std::getenv("SDL_AUDIODRIVER");
+    if (requested != nullptr && *requested != '\0') {
         return;
     }
-    mixer.mix(buffer.data(), wanted);
-    SDL_QueueAudio(device, buffer.data(), static_cast<Uint32>(wanted * Channels * 2));
-}
-
-void SdlAudio::reportLatency() const {
-    if (latencyCount == 0) {
-        return;
+    const bool hasCards = std::filesystem::exists("/dev/snd");
+    std::string list;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const char* driver = SDL_GetAudioDriver(i);
+        if (driver == nullptr || named(driver, SilentDrivers) ||
+            (!hasCards && named(driver, CardDrivers))) {
+            continue;
+        }
+        list += list.empty() ? "" : ",";
+        list += driver;
     }
-    const double perFrame = 1000.0 / rate;
-    std::fprintf(stderr,
-                 "rings: audio latency: mean %.1f ms, max %.1f ms over %llu frames "
-                 "(%d Hz, device buffer %d frames)\n",
-                 perFrame * static_cast<double>(latencySum) / static_cast<double>(latencyCount),
-                 perFrame * latencyMax, static_cast<unsigned long long>(latencyCount), rate,
-                 deviceFrames);
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, list.empty() ? "none" : list.c_str());
 }
 
 SDL_AudioDeviceID openDevice(SDL_AudioSpec& have, std::string& error) {
@@ -117,26 +76,137 @@ SDL_AudioDeviceID openDevice(SDL_AudioSpec& have, std::string& error) {
     return device;
 }
 
-} // namespace
+// The mixer and its clips, made once the device has said what rate it plays at.
+struct Playback {
+    explicit Playback(int rate) : mixer(rate), player(bank, mixer) {}
+    SoundBank bank;
+    Mixer mixer;
+    SoundPlayer player;
+};
 
-std::unique_ptr<SoundListener> openSdlAudio(const AudioSettings& settings) {
+// The device is opened with the first frame, once the window is up: a run that never shows
+// a frame touches no audio at all.
+class SdlAudio final : public SoundListener {
+  public:
+    explicit SdlAudio(const AudioSettings& settings) : settings(settings) {}
+    ~SdlAudio() override;
+
+    void soundsOfFrame(uint64_t frame, const SoundCue* cues, int count) override;
+    void muteToggled() override;
+
+  private:
+    bool start();
+    void reportLatency() const;
+
+    AudioSettings settings;
+    bool tried = false;
+    SDL_AudioDeviceID device = 0;
+    int rate = PreferredRate;
+    int deviceFrames = 0;
+    int frameFrames = 0; // output frames in one game frame
+    std::unique_ptr<Playback> playback;
+    std::vector<int16_t> buffer;
+    // From the frame's end to its sound reaching the speaker: what is queued ahead of it plus
+    // the device's own buffer, in output frames.
+    uint64_t latencySum = 0;
+    int latencyMax = 0;
+    uint64_t latencyCount = 0;
+};
+
+SdlAudio::~SdlAudio() {
+    if (device == 0) {
+        return;
+    }
+    const char* report = std::getenv("RINGS_REPORT_AUDIO_LATENCY");
+    if (report != nullptr && std::strcmp(report, "1") == 0) {
+        reportLatency();
+    }
+    SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudio::start() {
+    tried = true;
+    chooseAudioDrivers();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "rings: no sound: cannot start SDL audio: %s\n", SDL_GetError());
-        return nullptr;
+        const char* chosen = std::getenv("SDL_AUDIODRIVER");
+        if (chosen != nullptr && *chosen != '\0') {
+            std::fprintf(stderr, "rings: no sound: SDL_AUDIODRIVER=%s: %s\n", chosen,
+                         SDL_GetError());
+        } else {
+            std::fprintf(stderr, "rings: no sound: no sound server or sound card answers\n");
+        }
+        return false;
     }
     SDL_AudioSpec have{};
     std::string error;
-    const SDL_AudioDeviceID device = openDevice(have, error);
+    device = openDevice(have, error);
     if (device == 0) {
         std::fprintf(stderr, "rings: no sound: cannot open an audio device: %s\n", error.c_str());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
+        return false;
     }
-    auto audio = std::make_unique<SdlAudio>(device, have.freq, have.samples);
-    if (!audio->load(settings, error)) {
-        // The clips that did load still play.
+    rate = have.freq;
+    deviceFrames = have.samples;
+    frameFrames = rate * static_cast<int>(FrameMilliseconds) / 1000;
+    buffer.resize(static_cast<size_t>(2 * frameFrames * Channels));
+    playback = std::make_unique<Playback>(rate);
+    playback->mixer.setVolume(settings.volume);
+    playback->mixer.setMuted(settings.muted);
+    // A data directory without sounds at all plays silently; a damaged one is worth a line,
+    // and the clips that did load still play.
+    if (std::filesystem::is_directory(settings.soundDirectory) &&
+        !playback->bank.load(settings.soundDirectory, error)) {
         std::fprintf(stderr, "rings: some sounds are missing: %s\n", error.c_str());
     }
     SDL_PauseAudioDevice(device, 0);
-    return audio;
+    return true;
+}
+
+void SdlAudio::muteToggled() {
+    settings.muted = !settings.muted;
+    if (playback != nullptr) {
+        playback->mixer.setMuted(settings.muted);
+    }
+}
+
+void SdlAudio::soundsOfFrame(uint64_t, const SoundCue* cues, int count) {
+    if (device == 0 && (tried || !start())) {
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        playback->player.play(cues[i]);
+    }
+    // Keep a frame and a quarter queued: enough to ride out a late frame, little enough to keep
+    // the sound within two frames of the picture. The frames' pace and the device's clock
+    // differ a little; topping up to the mark absorbs it.
+    const int queued = static_cast<int>(SDL_GetQueuedAudioSize(device) / (Channels * 2));
+    const int wanted = std::clamp(frameFrames * 5 / 4 - queued, 0, 2 * frameFrames);
+    latencySum += static_cast<uint64_t>(queued + deviceFrames);
+    latencyMax = std::max(latencyMax, queued + deviceFrames);
+    ++latencyCount;
+    if (wanted == 0) {
+        return;
+    }
+    playback->mixer.mix(buffer.data(), wanted);
+    SDL_QueueAudio(device, buffer.data(), static_cast<Uint32>(wanted * Channels * 2));
+}
+
+void SdlAudio::reportLatency() const {
+    if (latencyCount == 0) {
+        return;
+    }
+    const double perFrame = 1000.0 / rate;
+    std::fprintf(stderr,
+                 "rings: audio latency: mean %.1f ms, max %.1f ms over %llu frames "
+                 "(%d Hz, device buffer %d frames)\n",
+                 perFrame * static_cast<double>(latencySum) / static_cast<double>(latencyCount),
+                 perFrame * latencyMax, static_cast<unsigned long long>(latencyCount), rate,
+                 deviceFrames);
+}
+
+} // namespace
+
+std::unique_ptr<SoundListener> openSdlAudio(const AudioSettings& settings) {
+    return std::make_unique<SdlAudio>(settings);
 }

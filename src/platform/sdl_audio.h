@@ -12,9 +12,9 @@ struct AudioSettings {
     std::string soundDirectory = "sound";
 };
 
-// Opens the device (signed 16-bit stereo at 48 kHz, or 44.1 kHz where only that is offered) and
-// reads the clips. Each frame then plays its cues and queues about one frame of sound, so the
-// output stays within two frames of the picture and falls silent while no frames run (paused,
-// or the window inactive), the music resuming where it was. With no device, or one that fails,
-// says so in one line on stderr and returns null: the game plays on silently.
+// With the first frame, opens the device (signed 16-bit stereo at 48 kHz, or 44.1 kHz where only
+// that is offered) and reads the clips. Each frame then plays its cues and queues about one
+// frame of sound, so the output stays within two frames of the picture and falls silent while
+// no frames run (paused, or the window inactive), the music resuming where it was. With no
+// device, or one that fails, it says so in one line on stderr and the game plays on silently.
 std::unique_ptr<SoundListener> openSdlAudio(const AudioSettings& settings);

@@ -38,4 +38,7 @@ start_xvfb() {
     export DISPLAY
     rm -f "$number_file"
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+    # Sound goes to SDL's silent device unless a test asks for another, so a machine without
+    # sound gives no "no sound" line on stderr.
+    export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 }
