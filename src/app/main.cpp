@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     // Sound only with a window; a headless run can still log what would be heard.
     std::unique_ptr<SoundListener> audio;
     if (!options.headless) {
-        audio = openSdlAudio(AudioSettings{options.mute, options.volume, "sound"});
+        audio = openSdlAudio(AudioSettings{options.mute, options.volume, dataPath("sound")});
     }
     if (audio != nullptr) {
         addSoundListener(audio.get());
