@@ -1,6 +1,12 @@
-// The frame period of the title in a real x1 window, paced by waitFrame (sleep, then spin the
-// last stretch) and, side by side, by a pure busy-wait of the same loop. Run under a display:
-//   xvfb-run -s "-screen 0 1280x1024x24" ./pacing_timing [frames]
+// The frame period of stage 19 in a real window, paced by waitFrame (sleep, then spin the last
+// stretch) and, side by side, by a pure busy-wait of the same loop at ordinary priority: x1 and
+// x2 windows and full screen, interleaved, each run 1000 frames. With --load the process and two
+// busy competitors are pinned to two cores. Run under a display with a window manager, e.g.
+//   Xvfb :5 -screen 0 1920x1080x24 & openbox & DISPLAY=:5 ./pacing_timing [--load]
+// Options: --frames N (1000), --runs N (3).
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,17 +14,22 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/pacing.h"
+#include "app/random.h"
+#include "game/game_scene.h"
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/sdl_backend.h"
-#include "scenes/title_scene.h"
+#include "platform/sdl_clock.h"
+#include "scenes/result_scene.h"
+#include "scenes/select_scene.h"
 
 namespace {
 
@@ -58,7 +69,7 @@ class TimedBackend final : public SystemBackend {
             inner.idleUntil(deadline);
         }
     }
-    void sample(InputFrame& frame) override { inner.sample(frame); }
+    void sample(InputFrame& frame) override { frame = InputFrame{}; }
 
     bool recording = false;
     std::vector<SteadyClock::time_point> flips;
@@ -68,24 +79,29 @@ class TimedBackend final : public SystemBackend {
     bool busyWait;
 };
 
+struct Mode {
+    const char* name;
+    SdlOptions sdl;
+};
+
 struct Result {
     double medianMs;
     double p99DeviationMs;
-    double maxDeviationMs;
     double cpuPercent;
 };
 
-bool measure(bool busyWait, int frames, Result& result) {
-    std::unique_ptr<SystemBackend> sdl = createSdlBackend(SdlOptions{true, 1});
+double percentile(std::vector<double> values, int percent) {
+    std::sort(values.begin(), values.end());
+    return values[(values.size() * static_cast<size_t>(percent)) / 100];
+}
+
+bool measure(const Mode& mode, bool busyWait, int frames, Result& result) {
+    std::unique_ptr<SystemBackend> sdl = createSdlBackend(mode.sdl);
     TimedBackend backend(*sdl, busyWait);
     backend.flips.reserve(static_cast<size_t>(frames) + 1);
     std::string error;
-    if (!backend.openWindow(error)) {
-        std::fprintf(stderr, "pacing_timing: %s\n", error.c_str());
-        return false;
-    }
-    if (!initDisplay(backend, 640, 480, 16)) {
-        std::fprintf(stderr, "pacing_timing: the display cannot be set up\n");
+    if (!backend.openWindow(error) || !initDisplay(backend, 640, 480, 16)) {
+        std::fprintf(stderr, "pacing_timing: %s\n", error.empty() ? "no display" : error.c_str());
         shutdownDisplay();
         return false;
     }
@@ -93,18 +109,24 @@ bool measure(bool busyWait, int frames, Result& result) {
     setInputSource(&backend);
     clearInput();
     lastFrameTime = 0;
-    auto title = std::make_unique<TitleScene>();
-    title->enter();
+    seedRandom(1);
+    static GameScene game{};
+    game = GameScene{};
+    gameScene = &game;
+    game.startStage(19);
+    game.enter();
 
-    // As the main loop does: waiting events first, then a frame.
+    // As the main loop does: waiting events first, then a frame. The ship is kept out of harm's
+    // way so that every frame is one of play.
     SystemEvent event{};
     auto runFrame = [&] {
         while (backend.nextEvent(event)) {
         }
-        title->frame();
+        game.invincibleTimer = 1000;
+        game.frame();
     };
-    for (int i = 0; i < 30; ++i) {
-        runFrame();
+    for (int i = 0; i < 60; ++i) {
+        runFrame(); // the window settles, the margin is learnt
     }
     backend.recording = true;
     const double cpu0 = processCpuSeconds();
@@ -114,8 +136,7 @@ bool measure(bool busyWait, int frames, Result& result) {
     }
     const double cpu = processCpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(SteadyClock::now() - wall0).count();
-
-    title->leave();
+    game.leave();
     setInputSource(nullptr);
     setPacingClock(nullptr);
     shutdownDisplay();
@@ -129,34 +150,133 @@ bool measure(bool busyWait, int frames, Result& result) {
         periods.push_back(ms);
         deviations.push_back(std::fabs(ms - 30.0));
     }
-    std::sort(periods.begin(), periods.end());
-    std::sort(deviations.begin(), deviations.end());
-    result.medianMs = periods[periods.size() / 2];
-    result.p99DeviationMs = deviations[(deviations.size() * 99) / 100];
-    result.maxDeviationMs = deviations.back();
+    result.medianMs = percentile(periods, 50);
+    result.p99DeviationMs = percentile(deviations, 99);
     result.cpuPercent = 100.0 * cpu / wall;
     return true;
+}
+
+// Two processes that never sleep, on the same two cores as this one.
+std::vector<pid_t> startCompetitors() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    CPU_SET(0, &cores);
+    CPU_SET(1, &cores);
+    if (sched_setaffinity(0, sizeof cores, &cores) != 0) {
+        std::perror("pacing_timing: sched_setaffinity");
+    }
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 2; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            volatile uint64_t n = 0;
+            for (;;) {
+                n = n + 1;
+            }
+        }
+        pids.push_back(pid);
+    }
+    return pids;
+}
+
+void stopCompetitors(const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids) {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+}
+
+struct Series {
+    std::vector<double> p99;
+    std::vector<double> median;
+    std::vector<double> cpu;
+};
+
+double middle(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+double lowest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+double highest(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::max(100, std::atoi(argv[1])) : 300;
-    // The title loads its bitmaps from bmp/ under the working directory.
+    int frames = 1000;
+    int runs = 3;
+    bool load = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--load") == 0) {
+            load = true;
+        } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            frames = std::max(100, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: pacing_timing [--load] [--frames N] [--runs N]\n");
+            return 2;
+        }
+    }
+    // The stage loads its bitmaps from bmp/ under the working directory.
     if (chdir(RINGS_RUN_DIR) != 0) {
         std::perror("pacing_timing: " RINGS_RUN_DIR);
         return 1;
     }
-    std::printf("title in a x1 window, %d frames each\n", frames);
-    std::printf("%-12s %12s %16s %16s %8s\n", "pacing", "median ms", "p99 |p-30| ms",
-                "max |p-30| ms", "cpu %");
-    for (bool busyWait : {false, true}) {
-        Result r{};
-        if (!measure(busyWait, frames, r)) {
-            return 1;
+    static SelectScene select;
+    static ResultScene resultScreen{};
+    selectScene = &select;
+    resultScene = &resultScreen;
+
+    const Mode modes[] = {
+        {"x1", SdlOptions{true, 1, Scaling::Auto}},
+        {"x2", SdlOptions{true, 2, Scaling::Auto}},
+        {"full screen", SdlOptions{false, 0, Scaling::Auto}},
+    };
+    constexpr int ModeCount = 3;
+    Series series[ModeCount][2]; // [mode][busy-wait]
+    const std::vector<pid_t> competitors = load ? startCompetitors() : std::vector<pid_t>{};
+    for (int run = 0; run < runs; ++run) {
+        for (int m = 0; m < ModeCount; ++m) {
+            for (int busy = 0; busy < 2; ++busy) {
+                // The busy-wait build runs as an ordinary thread, as a game without the raise.
+                if (busy == 1) {
+                    restoreThreadPriority();
+                } else {
+                    raiseThreadPriority();
+                }
+                Result r{};
+                if (!measure(modes[m], busy == 1, frames, r)) {
+                    stopCompetitors(competitors);
+                    return 1;
+                }
+                series[m][busy].p99.push_back(r.p99DeviationMs);
+                series[m][busy].median.push_back(r.medianMs);
+                series[m][busy].cpu.push_back(r.cpuPercent);
+            }
         }
-        std::printf("%-12s %12.3f %16.3f %16.3f %8.1f\n", busyWait ? "busy-wait" : "waitFrame",
-                    r.medianMs, r.p99DeviationMs, r.maxDeviationMs, r.cpuPercent);
+    }
+    stopCompetitors(competitors);
+
+    std::printf("stage 19, %d runs of %d frames each, interleaved%s\n", runs, frames,
+                load ? "; pinned to cores 0-1 with 2 busy competitors" : "; at rest");
+    std::printf("%-12s %-10s %22s %14s %18s\n", "mode", "pacing", "p99 |p-30| ms (range)",
+                "median ms", "cpu % (range)");
+    for (int m = 0; m < ModeCount; ++m) {
+        for (int busy = 0; busy < 2; ++busy) {
+            const Series& s = series[m][busy];
+            std::printf("%-12s %-10s %8.3f (%5.3f-%5.3f) %14.3f %6.1f (%4.1f-%4.1f)\n",
+                        modes[m].name, busy == 1 ? "busy-wait" : "waitFrame", middle(s.p99),
+                        lowest(s.p99), highest(s.p99), middle(s.median), middle(s.cpu),
+                        lowest(s.cpu), highest(s.cpu));
+        }
+        std::printf("%-12s ratio p99 waitFrame / busy-wait: %.2f\n", modes[m].name,
+                    middle(series[m][0].p99) / middle(series[m][1].p99));
     }
     return 0;
 }

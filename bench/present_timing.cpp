@@ -1,7 +1,8 @@
-// How long showing one frame takes in a real window: with the renderer the game picks, and with
-// OpenGL and SDL's software renderer (the picture then scaled by hand) asked for by name. Run under
-// a display, e.g.
-//   xvfb-run -s "-screen 0 1920x1080x24" ./present_timing [frames]
+// How long showing one frame takes in a real window: widened straight into the window surface
+// (the game's way) and, side by side, through SDL's software renderer with a streaming texture
+// (the way before it), at x1, x2 and full screen, in interleaved runs. Run under a display with a
+// window manager, e.g.
+//   Xvfb :5 -screen 0 1920x1080x24 & openbox & DISPLAY=:5 ./present_timing [frames] [runs]
 #include <SDL.h>
 
 #include <algorithm>
@@ -37,55 +38,41 @@ void paintBackBuffer(Surface canvas, std::vector<uint16_t>& pixels, int frame) {
     drawSprite(0, 0, canvas, false);
 }
 
-// The backend keeps its renderer to itself; SDL knows it through the one window there is.
-std::string rendererInUse() {
-    for (Uint32 id = 1; id < 256; ++id) {
-        SDL_Window* window = SDL_GetWindowFromID(id);
-        SDL_Renderer* renderer = window != nullptr ? SDL_GetRenderer(window) : nullptr;
-        SDL_RendererInfo info{};
-        if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0) {
-            return info.name;
-        }
-    }
-    return "?";
-}
-
 struct Result {
-    std::string renderer;
     double medianMs;
-    double meanMs;
     double cpuMsPerFrame;
 };
 
-bool measure(const char* renderDriver, int scale, int frames, Result& result) {
-    std::unique_ptr<SystemBackend> backend = createSdlBackend(SdlOptions{true, scale});
+struct Mode {
+    const char* name;
+    SdlOptions sdl;
+};
+
+// throughRenderer: SDL_RENDER_DRIVER names SDL's software renderer, which takes the game off the
+// window surface and back to the streaming texture.
+bool measure(const Mode& mode, bool throughRenderer, int frames, Result& result) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, throughRenderer ? "software" : "");
+    std::unique_ptr<SystemBackend> backend = createSdlBackend(mode.sdl);
     std::string error;
-    if (!backend->openWindow(error)) {
-        std::fprintf(stderr, "present_timing: %s\n", error.c_str());
-        return false;
-    }
-    // Read when the renderer is created, which initDisplay does.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, renderDriver);
-    if (!initDisplay(*backend, 640, 480, 16)) {
-        std::fprintf(stderr, "present_timing: the display cannot be set up\n");
+    if (!backend->openWindow(error) || !initDisplay(*backend, 640, 480, 16)) {
+        std::fprintf(stderr, "present_timing: %s\n",
+                     error.empty() ? displayError().c_str() : error.c_str());
         shutdownDisplay();
         return false;
     }
-    result.renderer = rendererInUse();
-
     Surface canvas = createSurface(640, 480);
     std::vector<uint16_t> pixels(640 * 480);
     std::vector<double> times;
     SystemEvent event{};
-    // Let the window appear and the renderer warm up before timing.
+    // Let the window appear and settle before timing.
     for (int i = 0; i < 30; ++i) {
         while (backend->nextEvent(event)) {
         }
         paintBackBuffer(canvas, pixels, i);
         flipFrame();
+        SDL_Delay(10);
     }
     double cpu = 0;
-    double wall = 0;
     for (int i = 0; i < frames; ++i) {
         while (backend->nextEvent(event)) {
         }
@@ -95,42 +82,60 @@ bool measure(const char* renderDriver, int scale, int frames, Result& result) {
         flipFrame();
         const auto t1 = std::chrono::steady_clock::now();
         cpu += processCpuSeconds() - cpu0;
-        const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        wall += ms;
-        times.push_back(ms);
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     std::sort(times.begin(), times.end());
     result.medianMs = times[times.size() / 2];
-    result.meanMs = wall / frames;
     result.cpuMsPerFrame = cpu * 1000.0 / frames;
     releaseSurface(canvas);
     shutdownDisplay();
     return true;
 }
 
+double middle(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-    std::printf("present of one 640x480 frame, %d frames each\n", frames);
-    std::printf("%-22s %-10s %10s %10s %14s\n", "asked for", "renderer", "median ms", "mean ms",
-                "cpu ms/frame");
-    struct Config {
-        const char* label;
-        const char* driver;
-        int scale;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const Mode modes[] = {
+        {"x1", SdlOptions{true, 1, Scaling::Auto}},
+        {"x2", SdlOptions{true, 2, Scaling::Auto}},
+        {"full screen", SdlOptions{false, 0, Scaling::Auto}},
+        {"full, fit", SdlOptions{false, 0, Scaling::Fit}},
     };
-    const Config configs[] = {
-        {"x2, default", "", 2}, {"x2, opengl", "opengl", 2}, {"x2, software", "software", 2},
-        {"x1, default", "", 1}, {"x3, default", "", 3},
-    };
-    for (const Config& c : configs) {
-        Result r;
-        if (!measure(c.driver, c.scale, frames, r)) {
-            return 1;
+    constexpr int ModeCount = 4;
+    std::vector<double> wall[ModeCount][2];
+    std::vector<double> cpu[ModeCount][2];
+    for (int run = 0; run < runs; ++run) {
+        for (int m = 0; m < ModeCount; ++m) {
+            for (int way = 0; way < 2; ++way) {
+                Result r{};
+                if (!measure(modes[m], way == 1, frames, r)) {
+                    return 1;
+                }
+                wall[m][way].push_back(r.medianMs);
+                cpu[m][way].push_back(r.cpuMsPerFrame);
+            }
         }
-        std::printf("%-22s %-10s %10.2f %10.2f %14.2f\n", c.label, r.renderer.c_str(), r.medianMs,
-                    r.meanMs, r.cpuMsPerFrame);
     }
+    std::printf("present of one 640x480 frame, %d frames a run, median of %d interleaved runs\n",
+                frames, runs);
+    std::printf("%-12s %14s %14s %14s %14s %10s %10s\n", "mode", "surface ms", "texture ms",
+                "surface cpu", "texture cpu", "ms ratio", "cpu ratio");
+    for (int m = 0; m < ModeCount; ++m) {
+        const double ws = middle(wall[m][0]);
+        const double wt = middle(wall[m][1]);
+        const double cs = middle(cpu[m][0]);
+        const double ct = middle(cpu[m][1]);
+        std::printf("%-12s %14.3f %14.3f %14.3f %14.3f %10.2f %10.2f\n", modes[m].name, ws, wt, cs,
+                    ct, ws / wt, cs / ct);
+    }
+    std::printf(
+        "(cpu: ms of processor time a frame; ratios: window surface / streaming texture)\n");
     return 0;
 }

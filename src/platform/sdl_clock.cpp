@@ -1,12 +1,25 @@
 #include "platform/sdl_clock.h"
 
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <ctime>
+
+#include "platform/wake_margin.h"
 
 namespace {
 
 constexpr int64_t NanosPerMilli = 1000000;
 constexpr int64_t NanosPerSecond = 1000000000;
+// The lowest real-time priority: ahead of every ordinary thread, behind the system's own.
+constexpr int RealTimePriority = 1;
+constexpr int RaisedNice = -10;
+
+WakeMargin margin;
+bool priorityAsked = false;
 
 int64_t monotonicNanos() {
     timespec now{};
@@ -19,27 +32,41 @@ uint32_t millisecondsOf(int64_t nanos) {
     return static_cast<uint32_t>(nanos / NanosPerMilli);
 }
 
+int threadId() {
+    return static_cast<int>(gettid());
+}
+
 } // namespace
 
 uint32_t monotonicMilliseconds() {
     return millisecondsOf(monotonicNanos());
 }
 
-bool wakeTimeBefore(int64_t nowNanos, uint32_t deadline, int64_t& wakeNanos) {
+bool wakeTimeBefore(int64_t nowNanos, uint32_t deadline, int64_t marginNanos, int64_t& wakeNanos) {
     // A signed difference, so a deadline just past a wrap of the clock still lies ahead.
     const auto ahead = static_cast<int32_t>(deadline - millisecondsOf(nowNanos));
-    if (ahead <= 1) {
+    if (ahead <= 0) {
         return false;
     }
-    // The very start of the millisecond before the deadline; the caller spins the rest, which
-    // keeps the frame period exact despite the scheduler's wake-up latency.
-    wakeNanos = nowNanos - nowNanos % NanosPerMilli + (ahead - 1) * NanosPerMilli;
-    return true;
+    // The clock first reads deadline at the start of that millisecond; the caller spins from the
+    // wake-up to there, which keeps the frame period exact despite the scheduler's lateness.
+    const int64_t mark = nowNanos - nowNanos % NanosPerMilli + ahead * NanosPerMilli;
+    wakeNanos = mark - marginNanos;
+    return wakeNanos > nowNanos;
 }
 
 void sleepUntilShortlyBefore(uint32_t deadline) {
+    // Asked for by the first wait, so only a run that really waits on this clock has it.
+    if (!priorityAsked) {
+        priorityAsked = true;
+        raiseThreadPriority();
+    }
+    const int64_t now = monotonicNanos();
     int64_t wakeNanos = 0;
-    if (!wakeTimeBefore(monotonicNanos(), deadline, wakeNanos)) {
+    // Less time left than the margin (a short idle, a long frame): the least margin still
+    // spares the processor most of it.
+    if (!wakeTimeBefore(now, deadline, margin.marginNanos(), wakeNanos) &&
+        !wakeTimeBefore(now, deadline, WakeMargin::MinimumNanos, wakeNanos)) {
         return;
     }
     timespec wake{};
@@ -47,4 +74,23 @@ void sleepUntilShortlyBefore(uint32_t deadline) {
     wake.tv_nsec = static_cast<long>(wakeNanos % NanosPerSecond);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
     }
+    margin.noteLateness(monotonicNanos() - wakeNanos);
+}
+
+bool raiseThreadPriority() {
+    // The timer may otherwise defer a wake-up by 50 us to batch it with others.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    sched_param param{};
+    param.sched_priority = RealTimePriority;
+    if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0) {
+        return true;
+    }
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(threadId()), RaisedNice) == 0;
+}
+
+void restoreThreadPriority() {
+    priorityAsked = true; // and not asked for again
+    sched_param param{};
+    sched_setscheduler(0, SCHED_OTHER, &param);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(threadId()), 0);
 }
