@@ -1,7 +1,7 @@
 #include "app/atomic_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): kill() is POSIX, not <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 

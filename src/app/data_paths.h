@@ -34,7 +34,7 @@ std::vector<std::string> installedRoots(const std::string& executableDirectory);
 // isDirectory answers for a path; by default a stat().
 bool isDirectory(const std::string& path);
 DataPlaces findDataPlaces(const DataEnvironment& environment,
-                          bool (*isDirectory)(const std::string& path) = isDirectory);
+                          bool (*directoryTest)(const std::string& path) = isDirectory);
 
 // The environment of this process: the working directory, /proc/self/exe, the variables.
 DataEnvironment currentEnvironment();

@@ -66,9 +66,9 @@ std::vector<uint8_t> paintIcon(int size) {
                     IconColour c{};
                     if (sampleIcon((static_cast<float>(px * Samples + sx) + 0.5f) * step,
                                    (static_cast<float>(py * Samples + sy) + 0.5f) * step, c)) {
-                        sum.r += c.r;
-                        sum.g += c.g;
-                        sum.b += c.b;
+                        sum.r += static_cast<float>(c.r);
+                        sum.g += static_cast<float>(c.g);
+                        sum.b += static_cast<float>(c.b);
                         sum.a += 1.0f;
                     }
                 }

@@ -90,7 +90,7 @@ void blitKeyed(const OpaqueRuns& runs, int sourceWidth, const BlitRect& from, ui
     const int shift = x - from.left;
     const uint16_t* pixels = runs.pixels.data();
     for (int row = 0; row < from.height; ++row) {
-        const auto sourceY = static_cast<size_t>(from.top + row);
+        const auto sourceY = static_cast<size_t>(from.top) + static_cast<size_t>(row);
         uint16_t* out = targetRow(target, targetPitch, y + row);
         const OpaqueRun* run = runs.runs.data() + runs.rowFirst[sourceY];
         const OpaqueRun* end = runs.runs.data() + runs.rowFirst[sourceY + 1];

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/constants.h"
 #include "platform/pause_state.h"
@@ -93,7 +94,7 @@ std::string whyNoDisplay() {
 
 class SdlBackend final : public SystemBackend {
   public:
-    explicit SdlBackend(const SdlOptions& options) : options(options) {
+    explicit SdlBackend(SdlOptions options) : options(std::move(options)) {
         if (this->options.scale < 0 || this->options.scale > 8) {
             this->options.scale = 0;
         }

@@ -25,8 +25,6 @@ void glideAxis(int16_t& position, int16_t& velocity, int16_t target) {
 
 } // namespace
 
-SelectScene::SelectScene() : cursor(0), bestScores{} {}
-
 uint32_t SelectScene::bestScore(int16_t stage) const {
     return bestScores[stage];
 }

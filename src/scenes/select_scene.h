@@ -36,7 +36,6 @@ void drawBallOrbit(int16_t left, int16_t top, int16_t halfWidth, int16_t halfHei
 
 class SelectScene : public Scene {
   public:
-    SelectScene();
     void enter() override;
     void leave() override;
     void frame() override;
@@ -51,8 +50,9 @@ class SelectScene : public Scene {
     Surface selectSurface;
     Surface ballSurface;
     Surface digitSurface;
-    int16_t cursor;
-    uint32_t bestScores[StageCount];
+    // A cursor on stage 0 and a table of zeros even in a scene that is not value-initialised.
+    int16_t cursor = 0;
+    uint32_t bestScores[StageCount] = {};
     int16_t orbitPhase;
     int16_t highlightX;
     int16_t highlightY;

@@ -106,18 +106,17 @@ void TitleScene::draw() {
 void TitleScene::shuffleOrder() {
     // Each position swaps with any of the 67, visited or not: a deliberately simple shuffle whose
     // outcomes are not all equally likely. It goes on from the order the last shuffle left.
-    for (int i = 0; i < TitleWordPointCount; ++i) {
+    for (int16_t& slot : order) {
         const int r = nextRandom() % TitleWordPointCount;
-        const int16_t held = order[i];
-        order[i] = order[r];
+        const int16_t held = slot;
+        slot = order[r];
         order[r] = held;
     }
 }
 
 void TitleScene::drawWord(WordPlace place) {
-    for (int j = 0; j < TitleWordPointCount; ++j) {
-        drawSprite(TitleWordPoints[j].x + place.x, TitleWordPoints[j].y + place.y, ringSurface,
-                   true);
+    for (const WordPoint& p : TitleWordPoints) {
+        drawSprite(p.x + place.x, p.y + place.y, ringSurface, true);
     }
 }
 

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The style checks: clang-format leaves every C++ file as it is, and clang-tidy (the checks in
+# .clang-tidy) finds nothing in src/ and tools/. clang-tidy reads the compile commands of a
+# configure-only build directory and runs on every core.
+#
+# Usage: scripts/lint.sh [FILE_REGEX]   (default: every source under src/ and tools/)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+lint_build=${RINGS_LINT_BUILD:-$root/build-lint}
+files=${1:-"$root/(src|tools)/"}
+failed=0
+
+mapfile -t sources < <(git ls-files -- '*.cpp' '*.h')
+if ! clang-format --dry-run --Werror "${sources[@]}"; then
+    echo "rings: clang-format would change the files above; run clang-format -i on them" >&2
+    failed=1
+fi
+
+cmake -S . -B "$lint_build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DRINGS_BUILD_TESTS=OFF \
+    -DRINGS_BUILD_BENCH=OFF >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Only the findings are shown: the counts of warnings from system headers are noise.
+if ! run-clang-tidy -quiet -p "$lint_build" -j "$(nproc)" \
+    -extra-arg=-Wno-unknown-warning-option "$files" 2>&1 | sed "s/\x1b\[[0-9;]*m//g" >"$log"; then
+    grep -v -e '^clang-tidy' -e 'warnings\( and [0-9]* errors\?\)\? generated\.$' \
+        -e '^Suppressed [0-9]* warnings' -e '^Use -header-filter' "$log" >&2 || true
+    echo "rings: clang-tidy found the faults above" >&2
+    failed=1
+fi
+[ "$failed" -eq 0 ] && echo "lint: clang-format and clang-tidy clean"
+exit "$failed"
