@@ -25,6 +25,14 @@ add_custom_command(
     COMMENT "Drawing the icon")
 add_custom_target(rings_icon ALL DEPENDS ${RINGS_ICON_DIR}/rings.svg)
 
+# The README's ring pictures, refreshed by hand: cmake --build build --target ring_pictures.
+add_executable(make_ring_pictures tools/make_ring_pictures.cpp tools/icon/png.cpp)
+target_include_directories(make_ring_pictures PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(make_ring_pictures PRIVATE rings_paint)
+add_custom_target(ring_pictures
+    COMMAND make_ring_pictures ${CMAKE_SOURCE_DIR}/docs
+    COMMENT "Drawing the README's ring pictures into docs/")
+
 configure_file(packaging/rings.6.in ${CMAKE_BINARY_DIR}/packaging/rings.6 @ONLY)
 configure_file(packaging/rings.metainfo.xml.in
     ${CMAKE_BINARY_DIR}/packaging/org.example.rings.metainfo.xml @ONLY)

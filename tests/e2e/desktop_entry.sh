@@ -43,10 +43,16 @@ appstreamcli validate --no-net "$metainfo" >"$tmp/appstream.txt" 2>&1 ||
     fail "metainfo: $(cat "$tmp/appstream.txt")"
 grep -q '<screenshot type="default">' "$metainfo" || fail "metainfo names no default screenshot"
 grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo names no MIT licence"
-man --warnings -l "$build_dir/packaging/rings.6" 2>"$tmp/man.err" >"$tmp/man.txt"
+MANWIDTH=200 man --warnings -l "$build_dir/packaging/rings.6" 2>"$tmp/man.err" >"$tmp/man.txt"
 [ -s "$tmp/man.err" ] && fail "manual page: $(head -3 "$tmp/man.err")"
 for section in OPTIONS CONTROLS FILES ENVIRONMENT; do
     grep -q "^$section" "$tmp/man.txt" || fail "manual page has no $section section"
+done
+# Every option that --help lists has its own paragraph.
+options=$("$rings" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p')
+[ -n "$options" ] || fail "--help lists no option"
+for option in $options; do
+    grep -q "^       $option\b" "$tmp/man.txt" || fail "the manual page does not document $option"
 done
 
 start_xvfb 1024x768x24 "$tmp/xvfb.log" || {
