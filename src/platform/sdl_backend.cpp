@@ -10,7 +10,6 @@
 #include "app/constants.h"
 #include "platform/pause_state.h"
 #include "platform/sdl_clock.h"
-#include "platform/sdl_icon.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"
 #include "platform/sdl_window.h"
@@ -178,7 +177,6 @@ bool SdlBackend::openWindow(std::string& error) {
     if (window == nullptr) {
         return false;
     }
-    showWindowIcon(window);
     // No text is typed into the game; this also keeps input methods out of the way.
     SDL_StopTextInput();
     return true;

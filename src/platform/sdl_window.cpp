@@ -2,6 +2,7 @@
 
 #include "app/constants.h"
 #include "platform/scaling.h"
+#include "platform/sdl_icon.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ SDL_Window* SdlWindowShape::create(const char* title, bool full, int scale, std:
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, MinimumWidth, MinimumHeight);
+    // Before it is shown, so the window manager has the icon from the start.
+    showWindowIcon(window);
     // Shown, the window has its frame, which decides whether the guessed size was right.
     SDL_ShowWindow(window);
     if (!fullScreen) {

@@ -71,8 +71,8 @@ if [ -n "$window" ]; then
     xprop -id "$window" WM_CLASS >"$tmp/class.txt"
     grep -qF "= \"$wanted\", \"$wanted\"" "$tmp/class.txt" ||
         fail "window class $(cat "$tmp/class.txt") is not StartupWMClass=$wanted"
-    xprop -id "$window" _NET_WM_ICON >"$tmp/icon.txt"
-    grep -q "Icon (64 x 64)" "$tmp/icon.txt" || fail "the window shows no 64 x 64 icon: $(head -c 200 "$tmp/icon.txt")"
+    icon_shown() { xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)"; }
+    wait_until 10 icon_shown || fail "the window shows no 64 x 64 icon: $(xprop -id "$window" _NET_WM_ICON | head -c 200)"
 fi
 
 if [ "$failures" -ne 0 ]; then

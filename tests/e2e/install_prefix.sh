@@ -59,6 +59,9 @@ done
 bitmaps=$(ls "$prefix/share/rings/bmp" 2>/dev/null | grep -c '\.bmp$')
 [ "$bitmaps" -eq 37 ] || fail "installed $bitmaps bitmaps, expected 37"
 [ -e "$prefix/share/rings/bmp/.stamp" ] && fail "the build's stamp file was installed"
+sounds_built=$(ls "$run_dir/sound" 2>/dev/null | grep -c '\.wav$')
+sounds=$(ls "$prefix/share/rings/sound" 2>/dev/null | grep -c '\.wav$')
+[ "$sounds" -eq "$sounds_built" ] || fail "installed $sounds sounds of the $sounds_built built"
 for size in 48 256; do
     # The PNG signature, then IHDR with the width and the height as big-endian 32-bit numbers.
     header=$(od -A n -t x1 -N 24 "$prefix/share/icons/hicolor/${size}x${size}/apps/rings.png" | tr -d ' \n')
