@@ -1,13 +1,19 @@
 // The entry point: the command line, then the shell with the SDL2 window or no window at all.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "app/best_scores.h"
 #include "app/data_paths.h"
 #include "app/options.h"
+#include "app/output_paths.h"
+#include "app/quoted.h"
 #include "app/recorder.h"
 #include "app/script.h"
 #include "app/shell.h"
+#include "app/snapshot_files.h"
 #include "app/sound_log.h"
 #include "app/stop_signals.h"
 #include "app/trace.h"
@@ -23,15 +29,36 @@ void printError(const std::string& message) {
     std::fprintf(stderr, "%s%s\n", named ? "" : "rings: ", message.c_str());
 }
 
+// --help and --version: a full disk or a closed pipe is a failed write like any other.
+int printToStdout(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        printError("cannot write to standard output: " + std::string(std::strerror(errno)));
+        return 3;
+    }
+    return 0;
+}
+
+// Every output is checked before anything is touched; none is emptied until the run is under way.
+bool prepareOutputs(const Options& options, Recorder& recorder, TraceWriter& trace,
+                    SnapshotFiles& snapshots, std::string& message) {
+    if (!checkOutputPaths(options, bestScoresPath(), message)) {
+        return false;
+    }
+    return (options.recordFile.empty() || recorder.open(options.recordFile, message)) &&
+           (options.traceFile.empty() || trace.open(options.traceFile, message)) &&
+           snapshots.prepare(options.snapshots, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    ignoreBrokenPipes();
     Options options;
     std::string message;
     switch (parseOptions(argc, argv, options, message)) {
     case OptionsOutcome::ExitOk:
-        std::fputs(message.c_str(), stdout);
-        return 0;
+        return printToStdout(message);
     case OptionsOutcome::ExitError:
         printError(message);
         return 2;
@@ -48,28 +75,15 @@ int main(int argc, char** argv) {
     }
     Recorder recorder;
     TraceWriter trace;
-    if (!options.recordFile.empty() && !recorder.open(options.recordFile, message)) {
+    SnapshotFiles snapshots;
+    if (!prepareOutputs(options, recorder, trace, snapshots, message)) {
         printError(message);
         return 2;
     }
-    if (!options.traceFile.empty() && !trace.open(options.traceFile, message)) {
-        printError(message);
-        if (!options.recordFile.empty()) {
-            recorder.close();
-            std::remove(options.recordFile.c_str()); // nothing is left behind by a failed start
-        }
-        return 2;
-    }
+    // The sound log is made at once; nothing else has been touched if it cannot be.
     SoundLogWriter soundLog;
     if (!options.soundLogFile.empty() && !soundLog.open(options.soundLogFile, message)) {
         printError(message);
-        recorder.close();
-        trace.close();
-        for (const std::string* file : {&options.recordFile, &options.traceFile}) {
-            if (!file->empty()) {
-                std::remove(file->c_str());
-            }
-        }
         return 2;
     }
 
@@ -108,14 +122,14 @@ int main(int argc, char** argv) {
     config.script = player.get();
     config.recorder = options.recordFile.empty() ? nullptr : &recorder;
     config.trace = options.traceFile.empty() ? nullptr : &trace;
-    config.snapshots = options.snapshots;
+    config.snapshots = &snapshots;
     int exitCode = runApplication(config);
 
     removeSoundListener(audio.get());
     removeSoundListener(&soundLog);
     audio.reset(); // before the backend shuts SDL down
     if (!soundLog.close()) {
-        printError("cannot write the sound log '" + options.soundLogFile + "'");
+        printError("cannot write the sound log " + quoted(options.soundLogFile));
         exitCode = exitCode == 0 ? 3 : exitCode;
     }
     return exitCode;

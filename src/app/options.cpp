@@ -158,19 +158,6 @@ constexpr CombinationRule combinationRules[] = {
      "cannot be combined with --headless"},
     {[](const Options& o) { return o.headless && o.inputFile.empty(); }, "--headless",
      "needs --input FILE"},
-    // Two outputs on one file would garble both, and the script is read before either opens.
-    {[](const Options& o) { return !o.recordFile.empty() && o.recordFile == o.traceFile; },
-     "--trace", "same file as --record"},
-    {[](const Options& o) { return !o.inputFile.empty() && o.inputFile == o.recordFile; },
-     "--record", "same file as --input"},
-    {[](const Options& o) { return !o.inputFile.empty() && o.inputFile == o.traceFile; }, "--trace",
-     "same file as --input"},
-    {[](const Options& o) {
-         return !o.soundLogFile.empty() &&
-                (o.soundLogFile == o.inputFile || o.soundLogFile == o.recordFile ||
-                 o.soundLogFile == o.traceFile);
-     },
-     "--sound-log", "same file as another file of the run"},
 };
 
 // The row of the option an argument names; OptionKinds with the message set when it names none.

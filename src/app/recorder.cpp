@@ -1,36 +1,34 @@
 #include "app/recorder.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "app/script.h"
 
-Recorder::~Recorder() {
-    close();
-}
-
 bool Recorder::open(const std::string& path, std::string& error) {
     close();
-    file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "rings: --record: cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
+    file = OutputFile();
+    active = file.prepare("--record", path, error);
+    used = 0;
     pendingCount = 0;
     framesSinceFlush = 0;
-    return true;
+    return active;
 }
 
 void Recorder::writeSeed(uint32_t seed) {
-    if (file == nullptr) {
+    if (!active) {
         return;
     }
-    std::fprintf(file, "seed %lu\n", static_cast<unsigned long>(seed));
+    char line[MaxLineBytes];
+    std::memcpy(line, "seed ", 5);
+    char* end = std::to_chars(line + 5, line + sizeof line - 1, seed).ptr; // 10 digits at most
+    *end++ = '\n';
+    append(std::string_view(line, static_cast<size_t>(end - line)));
     flush();
 }
 
 void Recorder::recordFrame(const InputFrame& frame) {
-    if (file == nullptr) {
+    if (!active) {
         return;
     }
     uint8_t buttons = 0;
@@ -52,29 +50,30 @@ void Recorder::recordFrame(const InputFrame& frame) {
 }
 
 void Recorder::recordEscape() {
-    if (file == nullptr) {
+    if (!active) {
         return;
     }
     writePending();
-    std::fputs("esc\n", file);
+    append("esc\n");
     flush();
 }
 
-void Recorder::close() {
-    if (file == nullptr) {
-        return;
+bool Recorder::close() {
+    if (!active) {
+        return true;
     }
     writePending();
-    std::fclose(file);
-    file = nullptr;
+    flush();
+    active = false;
+    return file.finish();
 }
 
 void Recorder::writePending() {
     if (pendingCount == 0) {
         return;
     }
-    char line[16];
-    int length = 0;
+    char line[MaxLineBytes];
+    size_t length = 0;
     if (pendingButtons == 0) {
         line[length++] = '-';
     }
@@ -83,17 +82,30 @@ void Recorder::writePending() {
             line[length++] = ButtonLetters[b];
         }
     }
-    line[length] = '\0';
-    if (pendingCount == 1) {
-        std::fprintf(file, "%s\n", line);
-    } else {
-        std::fprintf(file, "%s x%lu\n", line, static_cast<unsigned long>(pendingCount));
+    if (pendingCount > 1) {
+        line[length++] = ' ';
+        line[length++] = 'x';
+        length = static_cast<size_t>(std::to_chars(line + length, line + sizeof line - 1,
+                                                   pendingCount)
+                                         .ptr -
+                                     line); // at most MaxRecordCount: seven digits
     }
+    line[length++] = '\n';
+    append(std::string_view(line, length));
     pendingCount = 0;
 }
 
+void Recorder::append(std::string_view line) {
+    if (used + line.size() > sizeof buffer) {
+        flush();
+    }
+    std::memcpy(buffer + used, line.data(), line.size());
+    used += line.size();
+}
+
 void Recorder::flush() {
-    std::fflush(file);
+    file.write(buffer, used);
+    used = 0;
     framesSinceFlush = 0;
 }
 

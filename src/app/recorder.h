@@ -5,28 +5,38 @@
 // play), at every Escape and at close, so a crash loses at most the last second.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "app/output_file.h"
 #include "platform/input.h"
 
 class Recorder {
   public:
     static constexpr uint32_t FlushFrames = 32;
 
-    ~Recorder();
-    // Creates or truncates the file; on failure `error` is one line: "rings: --record: ...".
+    // Checks the file (see OutputFile: it is emptied only by the first write); on failure
+    // `error` is one line: "rings: --record: ...".
     bool open(const std::string& path, std::string& error);
     void writeSeed(uint32_t seed);
     void recordFrame(const InputFrame& frame);
     void recordEscape();
-    void close(); // writes what is pending and closes the file
+    // Writes what is pending and closes the file; false when a write failed (said on stderr).
+    bool close();
 
   private:
+    // The longest line: all five letters, " x" and a seven-digit count, and the line end.
+    static constexpr size_t MaxLineBytes = 16;
     void writePending();
+    void append(std::string_view line);
     void flush();
-    std::FILE* file = nullptr;
+    OutputFile file;
+    bool active = false;
+    // Lines wait here until the next flush, which comes before the buffer could overflow.
+    char buffer[(FlushFrames + 2) * MaxLineBytes] = {};
+    size_t used = 0;
     uint8_t pendingButtons = 0;
     uint32_t pendingCount = 0;
     uint32_t framesSinceFlush = 0;

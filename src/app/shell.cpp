@@ -13,7 +13,7 @@
 #include "app/recorder.h"
 #include "app/scene.h"
 #include "app/script.h"
-#include "app/snapshot.h"
+#include "app/snapshot_files.h"
 #include "app/sound_events.h"
 #include "app/trace.h"
 #include "game/game_scene.h"
@@ -126,10 +126,8 @@ void afterFrame() {
     if (shell->trace != nullptr) {
         shell->trace->writeFrame(framesRun, currentScene);
     }
-    for (const SnapshotRequest& snapshot : shell->snapshots) {
-        if (snapshot.frame == framesRun && !writeSnapshot(snapshot.file, backBufferView())) {
-            std::fprintf(stderr, "rings: cannot write the snapshot %s\n", snapshot.file.c_str());
-        }
+    if (shell->snapshots != nullptr) {
+        shell->snapshots->frameDrawn(framesRun, backBufferView());
     }
     if (bestScoreFile != nullptr) {
         bestScoreFile->saveIfChanged(selectScene->bestScores);
@@ -269,11 +267,15 @@ int runApplication(ShellConfig& config) {
     bestScoreFile = nullptr;
     destroyScenes();
 
-    if (config.recorder != nullptr) {
-        config.recorder->close();
+    // Each output that could not be written in full has said so; the run then ends with 3.
+    if (config.recorder != nullptr && !config.recorder->close()) {
+        exitCode = 3;
     }
-    if (config.trace != nullptr) {
-        config.trace->close();
+    if (config.trace != nullptr && !config.trace->close()) {
+        exitCode = 3;
+    }
+    if (config.snapshots != nullptr && !config.snapshots->finish(framesRun)) {
+        exitCode = 3;
     }
     setInputSource(nullptr);
     recordingSource.reset();

@@ -2,15 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
-
-#include "app/snapshot_request.h"
 
 class SystemBackend;
 class ScriptPlayer;
 class Recorder;
 class TraceWriter;
+class SnapshotFiles;
 class Scene;
 
 // Told about every frame after it has been drawn and shown, before the scene switch.
@@ -24,11 +21,11 @@ struct ShellConfig {
     SystemBackend* backend = nullptr;
     bool hasSeed = false; // otherwise the clock seeds the generator
     uint32_t seed = 0;
-    ScriptPlayer* script = nullptr; // replaces the device and supplies esc/close
-    Recorder* recorder = nullptr;   // writes what the frames sampled
-    TraceWriter* trace = nullptr;   // one line per frame run
-    std::vector<SnapshotRequest> snapshots;
-    FrameObserver* observer = nullptr; // checks of whole runs
+    ScriptPlayer* script = nullptr;     // replaces the device and supplies esc/close
+    Recorder* recorder = nullptr;       // writes what the frames sampled
+    TraceWriter* trace = nullptr;       // one line per frame run
+    SnapshotFiles* snapshots = nullptr; // --snapshot files, written as their frames come
+    FrameObserver* observer = nullptr;  // checks of whole runs
 };
 
 extern int appActive;

@@ -19,8 +19,12 @@ void hangUpAsTerminate(int) {
 
 } // namespace
 
-void installStopSignals(void (*requestClose)(int)) {
+void ignoreBrokenPipes() {
     setHandler(SIGPIPE, SIG_IGN);
+}
+
+void installStopSignals(void (*requestClose)(int)) {
+    ignoreBrokenPipes();
     setHandler(SIGHUP, hangUpAsTerminate);
     if (requestClose != nullptr) {
         setHandler(SIGINT, requestClose);

@@ -6,3 +6,6 @@
 // and SIGTERM call it (a run without SDL); without, they are left to SDL, which turns them into
 // a quit.
 void installStopSignals(void (*requestClose)(int));
+
+// Only SIGPIPE, for the start, before the kind of run is known.
+void ignoreBrokenPipes();

@@ -1,6 +1,5 @@
 #include "app/trace.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -218,24 +217,17 @@ std::string traceLine(uint64_t frame, const Scene* scene) {
     return line;
 }
 
-TraceWriter::~TraceWriter() {
-    close();
-}
-
 bool TraceWriter::open(const std::string& path, std::string& error) {
     close();
-    file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "rings: --trace: cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
+    file = OutputFile();
+    active = file.prepare("--trace", path, error);
     buffer.clear();
     buffer.reserve(TraceReserve);
-    return true;
+    return active;
 }
 
 void TraceWriter::writeFrame(uint64_t frame, const Scene* scene) {
-    if (file == nullptr) {
+    if (!active) {
         return;
     }
     appendTraceLine(buffer, frame, scene);
@@ -245,16 +237,16 @@ void TraceWriter::writeFrame(uint64_t frame, const Scene* scene) {
     }
 }
 
-void TraceWriter::close() {
-    if (file == nullptr) {
-        return;
+bool TraceWriter::close() {
+    if (!active) {
+        return true;
     }
     writeBuffer();
-    std::fclose(file);
-    file = nullptr;
+    active = false;
+    return file.finish();
 }
 
 void TraceWriter::writeBuffer() {
-    std::fwrite(buffer.data(), 1, buffer.size(), file);
+    file.write(buffer.data(), buffer.size());
     buffer.clear();
 }

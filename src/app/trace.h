@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+#include "app/output_file.h"
 
 class Scene;
 
@@ -17,14 +18,16 @@ std::string traceLine(uint64_t frame, const Scene* scene);
 // allocated per frame.
 class TraceWriter {
   public:
-    ~TraceWriter();
-    // Creates or truncates the file; on failure `error` is one line: "rings: --trace: ...".
+    // Checks the file (see OutputFile: it is emptied only by the first write); on failure
+    // `error` is one line: "rings: --trace: ...".
     bool open(const std::string& path, std::string& error);
     void writeFrame(uint64_t frame, const Scene* scene);
-    void close();
+    // Writes what is gathered and closes the file; false when a write failed (said on stderr).
+    bool close();
 
   private:
     void writeBuffer();
-    std::FILE* file = nullptr;
+    OutputFile file;
+    bool active = false;
     std::string buffer;
 };

@@ -33,6 +33,9 @@ trap 'rm -rf "$work" "$work.pref"' EXIT
 
 printf 'seed 0\n- x2\nF\n- x3\n' >good.txt
 mkdir scripts.d
+mkfifo fifo
+ln -s pref.dat link.dat
+ln -s made-later.txt dangling.txt
 
 failures=0
 fail() {
@@ -123,6 +126,86 @@ bad_script "CR LF then a bad line" 3 'seed 1\r\nF\r\nQ\r\n'
 # A bad script is found before the window opens too.
 printf 'F x0\n' >bad.txt
 expect_error "script in a window" "bad.txt:1:" "${outputs[@]}" --window --input bad.txt
+
+# An output on a file the run reads, or on another output, whatever the spelling: refused before
+# anything is touched.
+expect_error "trace over pref.dat" "--trace: same file as the best-score file" --headless --input good.txt --trace pref.dat
+expect_error "record through a link to pref.dat" "--record: same file as the best-score file" --headless --input good.txt --record link.dat
+expect_error "snapshot over pref.dat, spelled ./" "--snapshot: same file as the best-score file" --headless --input good.txt --snapshot 3:./pref.dat
+expect_error "trace over the script, spelled ./" "--trace: same file as --input" --headless --input good.txt --trace ./good.txt
+expect_error "record over the script, absolute" "--record: same file as --input" --headless --input good.txt --record "$work/good.txt"
+expect_error "trace over the script, through ../" "--trace: same file as --input" --headless --input good.txt --trace "scripts.d/../good.txt"
+expect_error "trace and record on one new file" "--trace: same file as --record" --headless --input good.txt --record new.txt --trace ./new.txt
+expect_error "record through a dangling link onto the trace" "--trace: same file as --record" --headless --input good.txt --record dangling.txt --trace made-later.txt
+expect_error "snapshot over the trace" "--snapshot: same file as --trace" --headless --input good.txt --trace trace.jsonl --snapshot "0:$work/trace.jsonl"
+expect_error "two snapshots on one file" "--snapshot: same file as another --snapshot" --headless --input good.txt --snapshot 0:shot.bmp --snapshot 5:./shot.bmp
+
+# Outputs that could never be written are found at start, and nothing waits on a FIFO.
+expect_error "snapshot into a FIFO" "--snapshot: cannot write 'fifo': not a regular file" --headless --input good.txt --snapshot 2:fifo
+expect_error "trace into a FIFO nobody reads" "--trace: cannot write 'fifo': no process is reading it" --headless --input good.txt --trace fifo
+expect_error "trace into a directory" "--trace: cannot write 'scripts.d': Is a directory" --headless --input good.txt --trace scripts.d
+expect_error "snapshot into a missing directory" "--snapshot: cannot write 'no/such.bmp'" --headless --input good.txt --snapshot 2:no/such.bmp
+expect_error "name with a line end" "rings: --trace: cannot write 'no\x0Adir/t.jsonl': No such file or directory" --headless --input good.txt --trace $'no\ndir/t.jsonl'
+
+# expect_failed_write WHAT NEEDLE ARGS...: the run goes through but an output could not be written
+# in full: exit 3, one line on stderr naming the file and the reason, pref.dat saved as usual.
+expect_failed_write() {
+    local what=$1 needle=$2
+    shift 2
+    rm -f trace.jsonl rec.txt shot.bmp late.bmp
+    timeout 60 "$rings" "$@" >stdout.txt 2>stderr.txt </dev/null
+    local rc=$?
+    [ "$rc" -eq 3 ] || fail "$what: exit code $rc, expected 3 (stderr: $(cat stderr.txt))"
+    [ "$(wc -l <stderr.txt)" -eq 1 ] || fail "$what: expected one line on stderr, got: $(cat stderr.txt)"
+    grep -q -F -e "$needle" stderr.txt || fail "$what: stderr does not say '$needle': $(cat stderr.txt)"
+    cmp -s pref.dat "$work.pref" || fail "$what: pref.dat changed"
+}
+expect_failed_write "trace to a full device" "rings: --trace: cannot write '/dev/full': No space left on device" \
+    --headless --input good.txt --trace /dev/full --record rec.txt
+[ "$(head -1 rec.txt 2>/dev/null)" = "seed 0" ] || fail "trace to a full device: the recording beside it is not whole"
+expect_failed_write "record to a full device" "rings: --record: cannot write '/dev/full': No space left on device" \
+    --headless --input good.txt --record /dev/full --trace trace.jsonl
+[ "$(wc -l <trace.jsonl)" -eq 6 ] || fail "record to a full device: the trace beside it is not whole"
+expect_failed_write "snapshot frame never reached" "rings: --snapshot: frame 100 for 'late.bmp' was never reached (the run ended after 6 frames)" \
+    --headless --input good.txt --snapshot 100:late.bmp --snapshot 1:shot.bmp
+[ -e late.bmp ] && fail "snapshot frame never reached: late.bmp was made"
+[ -s shot.bmp ] || fail "snapshot frame never reached: the snapshot of a frame that came is missing"
+# Files may not grow past 100 blocks here, and SIGXFSZ is ignored so the write fails instead.
+rm -f shot.bmp
+(ulimit -f 100 && trap '' XFSZ && exec timeout 60 "$rings" --headless --input good.txt \
+    --snapshot 1:shot.bmp --trace trace.jsonl >stdout.txt 2>stderr.txt </dev/null)
+rc=$?
+[ "$rc" -eq 3 ] || fail "snapshot past the size limit: exit code $rc, expected 3 ($(cat stderr.txt))"
+[ "$(cat stderr.txt)" = "rings: --snapshot: cannot write 'shot.bmp': File too large" ] ||
+    fail "snapshot past the size limit: stderr is: $(cat stderr.txt)"
+[ "$(wc -l <trace.jsonl)" -eq 6 ] || fail "snapshot past the size limit: the trace is not whole"
+# A trace into a pipe whose reader has gone: SIGPIPE must not end the run, the failure is said.
+printf -- '- x100000\n' >long.txt
+timeout 60 "$rings" --headless --input long.txt --trace /dev/stdout 2>stderr.txt </dev/null | head -c 100 >/dev/null
+rc=${PIPESTATUS[0]}
+[ "$rc" -eq 3 ] || fail "trace into a closed pipe: exit code $rc, expected 3 ($(cat stderr.txt))"
+[ "$(cat stderr.txt)" = "rings: --trace: cannot write '/dev/stdout': Broken pipe" ] ||
+    fail "trace into a closed pipe: stderr is: $(cat stderr.txt)"
+cmp -s pref.dat "$work.pref" || fail "trace into a closed pipe: pref.dat changed"
+timeout 20 "$rings" --help >/dev/full 2>stderr.txt </dev/null
+rc=$?
+[ "$rc" -ne 0 ] || fail "--help into a full device: exit code 0"
+[ "$(cat stderr.txt)" = "rings: cannot write to standard output: No space left on device" ] ||
+    fail "--help into a full device: stderr is: $(cat stderr.txt)"
+
+# A run that cannot start (no display) leaves the outputs that were there as they were.
+echo "an old trace" >trace.jsonl
+echo "an old recording" >rec.txt
+rm -f shot.bmp
+SDL_VIDEODRIVER=no-such-driver timeout 20 "$rings" --window --input good.txt --trace trace.jsonl \
+    --record rec.txt --snapshot 0:shot.bmp >stdout.txt 2>stderr.txt </dev/null
+rc=$?
+[ "$rc" -eq 1 ] || fail "failed start: exit code $rc, expected 1 ($(cat stderr.txt))"
+[ "$(cat trace.jsonl)" = "an old trace" ] || fail "failed start: the old trace was changed"
+[ "$(cat rec.txt)" = "an old recording" ] || fail "failed start: the old recording was changed"
+[ -e shot.bmp ] && fail "failed start: a snapshot was made"
+cmp -s pref.dat "$work.pref" || fail "failed start: pref.dat changed"
+rm -f trace.jsonl rec.txt
 
 # --help and --version.
 timeout 20 "$rings" --help >stdout.txt 2>stderr.txt </dev/null

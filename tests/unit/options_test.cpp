@@ -185,9 +185,6 @@ TEST(CommandLine, RejectsBadLinesWithOneLineNamingTheOption) {
         {{"--snapshot", "18446744073709551616:a.bmp"},
          "rings: --snapshot: expected N:FILE with N a frame number from 0, got "
          "'18446744073709551616:a.bmp'"},
-        {{"--record", "a", "--trace", "a"}, "rings: --trace: same file as --record"},
-        {{"--input", "a", "--record", "a"}, "rings: --record: same file as --input"},
-        {{"--trace", "a", "--input", "a"}, "rings: --trace: same file as --input"},
     };
     for (const BadCase& c : cases) {
         std::string line;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "app/snapshot_files.h"
 #include "platform/bmp_reader.h"
 #include "platform/display.h"
 #include "whole_run_support.h"
@@ -58,11 +59,16 @@ TEST(SnapshotRun, FileHoldsTheBackBufferOfItsFrame) {
     // first hit (pieces, shots, score and combo on screen) and the first frame of the tally.
     const Shot shots[] = {{0, "title"}, {3, "select"}, {98, "game"}, {730, "result"}};
     std::set<uint64_t> frames;
-    ShellConfig config;
+    std::vector<SnapshotRequest> requests;
     for (const Shot& shot : shots) {
         frames.insert(shot.frame);
-        config.snapshots.push_back({shot.frame, "frame" + std::to_string(shot.frame) + ".bmp"});
+        requests.push_back({shot.frame, "frame" + std::to_string(shot.frame) + ".bmp"});
     }
+    SnapshotFiles files;
+    std::string error;
+    ASSERT_TRUE(files.prepare(requests, error)) << error;
+    ShellConfig config;
+    config.snapshots = &files;
     BackBufferCopies copies(frames);
     config.observer = &copies;
     const RunResult run = runHeadless(ClearStageZero + "- x2\n", config);
