@@ -32,7 +32,7 @@ struct Burst {
 
 // Types 0, 1 and 4 only. Type 0 bursts into sparks at size 2; types 1 and 4 hand their last
 // pieces over to types 0 and 3 at size 3. Sizes the game never hits (type 0 at 1, types 1 and
-// 4 at 1 or 2) fall into the smallest row of their type.
+// 4 at 1 or 2) fall into the smallest row of their type. Sizes are 1..5, so size - 1 fits int16.
 Burst burstOf(int16_t type, int16_t size) {
     switch (type) {
     case 0:

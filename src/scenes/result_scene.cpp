@@ -96,7 +96,7 @@ void ResultScene::update() {
         }
         if (shownValues[row] == finalValues[row]) {
             // The next row starts counting in the next frame.
-            step = static_cast<int16_t>(counting + 1);
+            step = static_cast<int16_t>(counting + 1); // 1..DoneStep
             raiseSound(SoundEvent::TallyRow, step);
         }
         // Equal counts as reached: matching the old best raises the marker too.
@@ -111,7 +111,7 @@ void ResultScene::update() {
         selectScene->activate();
         raiseSound(SoundEvent::Confirm);
     }
-    orbitPhase = static_cast<int16_t>((orbitPhase + 1) % OrbitFrames);
+    orbitPhase = static_cast<int16_t>((orbitPhase + 1) % OrbitFrames); // 0..OrbitFrames-1
 }
 
 void ResultScene::draw() {

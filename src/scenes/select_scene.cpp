@@ -91,7 +91,7 @@ void SelectScene::update() {
         raiseSound(SoundEvent::Confirm);
     }
 
-    orbitPhase = static_cast<int16_t>((orbitPhase + 1) % OrbitFrames);
+    orbitPhase = static_cast<int16_t>((orbitPhase + 1) % OrbitFrames); // 0..OrbitFrames-1
 
     const CellCorner target = cellCorner(cursor);
     glideAxis(highlightX, highlightVX, target.x);
