@@ -108,9 +108,11 @@ for level in .local .local/share .local/share/rings; do
 done
 [ -e "$work/empty/relative" ] && fail "a relative XDG_DATA_HOME was used"
 
-# No usable home: one line, no file anywhere.
+# No usable home: one line, no file anywhere, and the exit code of a save that failed.
 (cd "$work/empty" && env -u HOME -u XDG_DATA_HOME timeout 60 "$prefix/bin/rings" --headless \
     --input "$work/short.txt" 2>"$work/nohome.txt")
+rc=$?
+[ "$rc" -eq 3 ] || fail "no home: exit code $rc, expected 3"
 [ "$(wc -l <"$work/nohome.txt")" -eq 1 ] && grep -q "^rings: best scores not saved" "$work/nohome.txt" ||
     fail "no home: expected one line, got: $(cat "$work/nohome.txt")"
 [ -z "$(ls -A "$work/empty")" ] || fail "no home: files left in the working directory"
