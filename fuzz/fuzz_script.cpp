@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (parseScript(text, "fuzz", script, error)) {
-        for (const ScriptItem& item : script.items) {
+        for (const ScriptItem& item : script.items()) {
             if (item.kind == ScriptItemKind::Frame && (item.count < 1 || item.count > 1000000)) {
                 std::abort();
             }

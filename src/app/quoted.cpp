@@ -19,5 +19,11 @@ std::string escaped(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-    return "'" + escaped(text) + "'";
+    // Appended piece by piece: g++ 12 at -O3 misreads "'" + std::string as an overlapping copy.
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '\'';
+    out += escaped(text);
+    out += '\'';
+    return out;
 }

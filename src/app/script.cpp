@@ -1,10 +1,17 @@
 #include "app/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "app/decimal.h"
+#include "app/quoted.h"
+#include "app/unique_handles.h"
 
 namespace {
 
@@ -36,7 +43,7 @@ class LineParser {
 
   private:
     bool fail(size_t lineNumber, const std::string& what) {
-        error = fileName + ":" + std::to_string(lineNumber) + ": " + what;
+        error = escaped(fileName) + ":" + std::to_string(lineNumber) + ": " + what;
         return false;
     }
     // Appended piece by piece: g++ 12 at -O3 misreads "'" + std::string(word) as an overlapping
@@ -100,7 +107,7 @@ bool LineParser::parseLine(std::string_view line, size_t lineNumber) {
         }
         ScriptItem item;
         item.kind = word == "esc" ? ScriptItemKind::Escape : ScriptItemKind::Close;
-        script.items.push_back(item);
+        script.add(item);
         return true;
     }
     return parseFrame(word, line, pos, lineNumber);
@@ -110,7 +117,7 @@ bool LineParser::parseSeed(std::string_view line, size_t pos, size_t lineNumber)
     if (seedSeen) {
         return fail(lineNumber, "expected at most one 'seed' line, got a second one");
     }
-    if (!script.items.empty()) {
+    if (!script.empty()) {
         return fail(lineNumber, "expected 'seed' before any frame record, 'esc' or 'close'");
     }
     const std::string_view value = nextWord(line, pos);
@@ -163,97 +170,218 @@ bool LineParser::parseFrame(std::string_view word, std::string_view line, size_t
             return fail(lineNumber, "expected nothing after the count, got " + q(extra));
         }
     }
-    script.items.push_back(item);
+    script.add(item);
     return true;
 }
 
 } // namespace
 
-bool parseScript(std::string_view text, const std::string& fileName, InputScript& script,
-                 std::string& error) {
-    script = InputScript{};
-    LineParser parser(fileName, script, error);
-    size_t pos = 0;
-    size_t lineNumber = 1;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) {
-            end = text.size();
+namespace {
+
+// The first byte of a packed item: the buttons in bits 0-4, the kind in bits 5-6, and bit 7 set
+// when the count follows (it is 1 otherwise), seven bits a byte, lowest first, bit 7 meaning more.
+constexpr uint8_t ButtonBits = 0x1F;
+constexpr int KindShift = 5;
+constexpr uint8_t KindBits = 0x03;
+constexpr uint8_t MoreFollows = 0x80;
+
+// Lines come in pieces of any size: whole lines are parsed as they arrive, the rest waits.
+class ScriptReader {
+  public:
+    ScriptReader(const std::string& fileName, InputScript& script, std::string& error)
+        : parser(fileName, script, error) {}
+
+    bool feed(std::string_view text) {
+        size_t pos = 0;
+        while (pos < text.size()) {
+            const size_t end = text.find('\n', pos);
+            if (end == std::string_view::npos) {
+                partial.append(text.substr(pos));
+                return true;
+            }
+            std::string_view line = text.substr(pos, end - pos);
+            if (!partial.empty()) {
+                partial.append(line);
+                line = partial;
+            }
+            if (!parseLine(line)) {
+                return false;
+            }
+            partial.clear();
+            pos = end + 1;
         }
-        std::string_view line = text.substr(pos, end - pos);
+        return true;
+    }
+    // The last line, when the text does not end with a line end.
+    bool finish() { return partial.empty() || parseLine(partial); }
+
+  private:
+    bool parseLine(std::string_view line) {
         // CR LF, or a lone CR ending the last line: either way the CR is the line's last byte.
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        if (!parser.parseLine(line, lineNumber)) {
-            script = InputScript{};
+        return parser.parseLine(line, lineNumber++);
+    }
+    LineParser parser;
+    std::string partial;
+    size_t lineNumber = 1;
+};
+
+// Only a regular file is read, opened without waiting: a FIFO with no writer must not hang.
+bool openScript(const std::string& path, UniqueFd& fd, std::string& error) {
+    fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0) {
+        error = "rings: " + escaped(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "rings: " + escaped(path) + ": " +
+                (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        return false;
+    }
+    return true;
+}
+
+bool readScript(int fd, const std::string& path, InputScript& script, std::string& error) {
+    ScriptReader reader(path, script, error);
+    char buffer[65536];
+    size_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = "rings: " + escaped(path) + ": " + std::strerror(errno);
             return false;
         }
-        pos = end + 1;
-        ++lineNumber;
+        if (got == 0) {
+            return reader.finish();
+        }
+        total += static_cast<size_t>(got);
+        if (total > MaxScriptBytes) {
+            error = "rings: " + escaped(path) + ": larger than 256 MiB, not an input script";
+            return false;
+        }
+        if (!reader.feed(std::string_view(buffer, static_cast<size_t>(got)))) {
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+void InputScript::add(const ScriptItem& item) {
+    const auto kind =
+        static_cast<uint8_t>((static_cast<unsigned>(item.kind) & KindBits) << KindShift);
+    const auto buttons = static_cast<uint8_t>(item.buttons & ButtonBits);
+    if (item.count == 1) {
+        packed.push_back(static_cast<uint8_t>(kind | buttons));
+        return;
+    }
+    packed.push_back(static_cast<uint8_t>(MoreFollows | kind | buttons));
+    uint32_t count = item.count;
+    while (count >= MoreFollows) {
+        packed.push_back(static_cast<uint8_t>(MoreFollows | (count & 0x7F)));
+        count >>= 7;
+    }
+    packed.push_back(static_cast<uint8_t>(count));
+}
+
+std::vector<ScriptItem> InputScript::items() const {
+    std::vector<ScriptItem> all;
+    for (ScriptCursor cursor(*this); !cursor.atEnd();) {
+        all.push_back(cursor.take());
+    }
+    return all;
+}
+
+ScriptItem ScriptCursor::take() {
+    const uint8_t first = script->packed[offset++];
+    ScriptItem item;
+    item.kind = static_cast<ScriptItemKind>((first >> KindShift) & KindBits);
+    item.buttons = first & ButtonBits;
+    item.count = 1;
+    if ((first & MoreFollows) != 0) {
+        item.count = 0;
+        for (int shift = 0; offset < script->packed.size(); shift += 7) {
+            const uint8_t byte = script->packed[offset++];
+            item.count |= static_cast<uint32_t>(byte & 0x7F) << shift;
+            if ((byte & MoreFollows) == 0) {
+                break;
+            }
+        }
+    }
+    return item;
+}
+
+bool parseScript(std::string_view text, const std::string& fileName, InputScript& script,
+                 std::string& error) {
+    script = InputScript{};
+    ScriptReader reader(fileName, script, error);
+    if (!reader.feed(text) || !reader.finish()) {
+        script = InputScript{};
+        return false;
     }
     return true;
 }
 
 bool loadScript(const std::string& path, InputScript& script, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = "rings: " + path + ": " + std::strerror(errno);
-        return false;
+    script = InputScript{};
+    UniqueFd fd;
+    bool ok = false;
+    try {
+        ok = openScript(path, fd, error) && readScript(fd.get(), path, script, error);
+    } catch (const std::bad_alloc&) {
+        error = "rings: " + escaped(path) + ": too large for the memory left to read it";
     }
-    std::string text;
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        if (text.size() + got > MaxScriptBytes) {
-            std::fclose(file);
-            error = "rings: " + path + ": larger than 256 MiB, not an input script";
-            return false;
-        }
-        text.append(buffer, got);
+    if (!ok) {
+        script = InputScript{};
     }
-    const bool failed = std::ferror(file) != 0;
-    const int readErrno = errno;
-    std::fclose(file);
-    if (failed) {
-        error = "rings: " + path + ": " + std::strerror(readErrno);
-        return false;
-    }
-    return parseScript(text, path, script, error);
+    return ok;
 }
 
-ScriptPlayer::ScriptPlayer(const InputScript& script) : script(script) {
+ScriptPlayer::ScriptPlayer(const InputScript& script) : cursor(script) {
+    advance();
     skipEmptyRecords();
+}
+
+void ScriptPlayer::advance() {
+    hasHead = !cursor.atEnd();
+    if (hasHead) {
+        head = cursor.take();
+    }
+    usedOfHead = 0;
 }
 
 void ScriptPlayer::skipEmptyRecords() {
     // A count of 0 cannot be parsed, but a script built in code might hold one.
-    while (next < script.items.size() && script.items[next].kind == ScriptItemKind::Frame &&
-           usedOfNext >= script.items[next].count) {
-        ++next;
-        usedOfNext = 0;
+    while (hasHead && head.kind == ScriptItemKind::Frame && usedOfHead >= head.count) {
+        advance();
     }
 }
 
 bool ScriptPlayer::takeMessage(ScriptItemKind& kind) {
-    if (next >= script.items.size() || script.items[next].kind == ScriptItemKind::Frame) {
+    if (!hasHead || head.kind == ScriptItemKind::Frame) {
         return false;
     }
-    kind = script.items[next].kind;
-    ++next;
+    kind = head.kind;
+    advance();
     skipEmptyRecords();
     return true;
 }
 
 bool ScriptPlayer::hasFrame() const {
-    return next < script.items.size() && script.items[next].kind == ScriptItemKind::Frame;
+    return hasHead && head.kind == ScriptItemKind::Frame;
 }
 
 void ScriptPlayer::sample(InputFrame& frame) {
     uint8_t buttons = 0;
     if (hasFrame()) {
-        buttons = script.items[next].buttons;
-        ++usedOfNext;
+        buttons = head.buttons;
+        ++usedOfHead;
         skipEmptyRecords();
     }
     for (int b = 0; b < ButtonCount; ++b) {

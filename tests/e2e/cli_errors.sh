@@ -34,6 +34,7 @@ trap 'rm -rf "$work" "$work.pref"' EXIT
 printf 'seed 0\n- x2\nF\n- x3\n' >good.txt
 mkdir scripts.d
 mkfifo fifo
+printf 'Q\n' >$'odd\nname.txt'
 ln -s pref.dat link.dat
 ln -s made-later.txt dangling.txt
 
@@ -122,6 +123,36 @@ bad_script "byte outside ASCII in a comment" 2 '-\n# caf\xc3\xa9\n'
 bad_script "NUL byte" 1 'F\x00\n'
 bad_script "CR inside a line" 1 'F\rR\n'
 bad_script "CR LF then a bad line" 3 'seed 1\r\nF\r\nQ\r\n'
+
+# Only a regular file is a script: a FIFO with no writer is refused at once, not waited on.
+expect_error "script is a FIFO" "rings: fifo: not a regular file" "${outputs[@]}" --headless --input fifo
+expect_error "script is a device" "rings: /dev/zero: not a regular file" "${outputs[@]}" --headless --input /dev/zero
+# A name is escaped like any value, so the message stays one line.
+expect_error "script name with a line end" "rings: no\x0Asuch.txt: No such file or directory" "${outputs[@]}" --headless --input $'no\nsuch.txt'
+expect_error "bad script with a line end in its name" "rings: odd\x0Aname.txt:1: expected a frame record" "${outputs[@]}" --headless --input $'odd\nname.txt'
+
+# A long script takes little memory: 64 MiB of one-frame records (after a close, so that the
+# run ends at once) load within 160 MB of address space above what the program needs to start,
+# and with only a little above it the load fails with one line, not a crash.
+{
+    printf 'close\n'
+    yes $'F\n-' | head -c $((64 << 20))
+} >big.txt
+if bash -c 'ulimit -v 60000 && exec "$@"' limited "$rings" --version >/dev/null 2>&1; then
+    (ulimit -v 220000 && exec timeout 60 "$rings" --headless --input big.txt >stdout.txt 2>stderr.txt </dev/null)
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "64 MiB script in 220 MB: exit code $rc ($(head -c 300 stderr.txt))"
+    before=$(listing)
+    (ulimit -v 70000 && exec timeout 60 "$rings" "${outputs[@]}" --headless --input big.txt >stdout.txt 2>stderr.txt </dev/null)
+    rc=$?
+    [ "$rc" -eq 2 ] || fail "64 MiB script in 70 MB: exit code $rc, expected 2 ($(head -c 300 stderr.txt))"
+    [ "$(cat stderr.txt)" = "rings: big.txt: too large for the memory left to read it" ] ||
+        fail "64 MiB script in 70 MB: stderr is: $(head -c 300 stderr.txt)"
+    [ "$(listing)" = "$before" ] || fail "64 MiB script in 70 MB: files in the working directory changed"
+else
+    echo "  the binary cannot start in 60 MB of address space (a sanitizer's shadow memory?); the memory checks are left out"
+fi
+rm -f big.txt
 
 # A bad script is found before the window opens too.
 printf 'F x0\n' >bad.txt

@@ -38,7 +38,7 @@ std::string readFile(const std::string& path) {
 // The events of a parsed script, one entry per frame, EscapeMark for an esc.
 std::vector<int> expand(const InputScript& script) {
     std::vector<int> events;
-    for (const ScriptItem& item : script.items) {
+    for (const ScriptItem& item : script.items()) {
         if (item.kind == ScriptItemKind::Escape) {
             events.push_back(EscapeMark);
         } else {

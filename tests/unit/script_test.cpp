@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,7 +105,7 @@ TEST(ScriptGrammar, AcceptsValidScripts) {
         ASSERT_TRUE(parseScript(c.text, "s.txt", script, error)) << error;
         EXPECT_EQ(script.hasSeed, c.hasSeed);
         EXPECT_EQ(script.seed, c.seed);
-        EXPECT_EQ(script.items, c.items);
+        EXPECT_EQ(script.items(), c.items);
     }
 }
 
@@ -167,7 +170,7 @@ TEST(ScriptGrammar, RejectsBrokenLinesNamingFileLineAndExpectation) {
         std::string error;
         EXPECT_FALSE(parseScript(c.text, "s.txt", script, error));
         EXPECT_EQ(error, c.error);
-        EXPECT_TRUE(script.items.empty());
+        EXPECT_TRUE(script.empty());
         EXPECT_FALSE(script.hasSeed);
     }
 }
@@ -202,6 +205,109 @@ TEST(ScriptFile, LoadsWholeFileAndNamesItInErrors) {
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_NE(error.find(::testing::TempDir()), std::string::npos) << error;
     std::remove(path.c_str());
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+// The file is read in pieces: lines cut by a piece's end, and the line numbers after them, come
+// out as if it were read whole.
+TEST(ScriptFile, LinesLongerThanAPieceOfTheReadParseAsAWhole) {
+    const std::string path = ::testing::TempDir() + "script_test_long.txt";
+    const std::string comment = "# " + std::string(200000, 'c') + "\n";
+    writeText(path, "seed 3\n" + comment + "RF x" + std::string(100000, '0') + "7\n" + comment +
+                        "L\r\nbad\n");
+    InputScript script;
+    std::string error;
+    EXPECT_FALSE(loadScript(path, script, error));
+    EXPECT_EQ(error, path + ":6: expected a frame record ('-' or letters of L R U D F), 'esc', "
+                            "'close' or 'seed', got 'bad'");
+    writeText(path,
+              "seed 3\n" + comment + "RF x" + std::string(100000, '0') + "7\n" + comment + "L\r");
+    ASSERT_TRUE(loadScript(path, script, error)) << error;
+    EXPECT_EQ(script.seed, 3u);
+    EXPECT_EQ(script.items(), (std::vector<ScriptItem>{frame(R | F, 7), frame(L)}));
+    std::remove(path.c_str());
+}
+
+// Only a regular file is an input script: a FIFO with no writer is refused at once instead of
+// waiting, and a name is escaped so that the message stays one line.
+TEST(ScriptFile, RefusesWhatIsNotARegularFileAndEscapesNames) {
+    const std::string directory = ::testing::TempDir() + "script_test_odd";
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    const std::string fifo = directory + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string oddName = directory + "/bad\nname.txt";
+    writeText(oddName, "Q\n");
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {fifo, "rings: " + fifo + ": not a regular file"},
+        {"/dev/null", "rings: /dev/null: not a regular file"},
+        {directory, "rings: " + directory + ": Is a directory"},
+        {directory + "/no\tsuch",
+         "rings: " + directory + "/no\\x09such: No such file or directory"},
+        {oddName, directory + "/bad\\x0Aname.txt:1: expected a frame record ('-' or letters of L "
+                              "R U D F), 'esc', 'close' or 'seed', got 'Q'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        InputScript script;
+        std::string error;
+        EXPECT_FALSE(loadScript(c.path, script, error));
+        EXPECT_EQ(error, c.error);
+    }
+    std::filesystem::remove_all(directory);
+}
+
+// Items are kept packed: one byte for a record of one frame or a message, a few more for a count.
+TEST(ScriptStorage, ItemsArePackedSmallAndComeBackAsTheyWent) {
+    struct Case {
+        ScriptItem item;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {frame(0), 1},
+        {frame(L | R | U | D | F), 1},
+        {Esc, 1},
+        {Close, 1},
+        {frame(F, 0), 2},
+        {frame(D, 2), 2},
+        {frame(R, 127), 2},
+        {frame(R, 128), 3},
+        {frame(U, 16383), 3},
+        {frame(U, 16384), 4},
+        {frame(L | F, 1000000), 4},
+        {frame(F, 4294967295u), 6},
+    };
+    InputScript all;
+    std::vector<ScriptItem> expected;
+    for (const Case& c : cases) {
+        InputScript one;
+        one.add(c.item);
+        EXPECT_EQ(one.packed.size(), c.bytes) << c.item.count;
+        EXPECT_EQ(one.items(), std::vector<ScriptItem>{c.item});
+        all.add(c.item);
+        expected.push_back(c.item);
+    }
+    EXPECT_EQ(all.items(), expected);
+
+    // The densest script there is, a frame a line, takes half a byte per byte of text.
+    std::string text;
+    for (int i = 0; i < 1000; ++i) {
+        text += i % 2 == 0 ? "F\n" : "-\n";
+    }
+    InputScript dense;
+    std::string error;
+    ASSERT_TRUE(parseScript(text, "s", dense, error)) << error;
+    EXPECT_EQ(dense.packed.size(), 1000u);
 }
 
 uint8_t sampledBits(ScriptPlayer& player) {
@@ -276,7 +382,9 @@ TEST(ScriptPlayer, EmptyScriptHasNothing) {
 
 TEST(ScriptPlayer, RecordsOfZeroFramesBuiltInCodeAreSkipped) {
     InputScript script;
-    script.items = {frame(F, 0), frame(R, 1), frame(L, 0), Esc};
+    for (const ScriptItem& item : {frame(F, 0), frame(R, 1), frame(L, 0), Esc}) {
+        script.add(item);
+    }
     ScriptPlayer player(script);
     ASSERT_TRUE(player.hasFrame());
     EXPECT_EQ(sampledBits(player), R);
