@@ -95,8 +95,10 @@ int main(int argc, char** argv) {
         installStopSignals(HeadlessBackend::requestClose);
     } else {
         installStopSignals(nullptr);
-        backend = createSdlBackend(
-            SdlOptions{options.window, options.scaleGiven ? options.scale : 0, options.scaling});
+        // M reaches the sound with the next frame's cues.
+        backend =
+            createSdlBackend(SdlOptions{options.window, options.scaleGiven ? options.scale : 0,
+                                        options.scaling, requestMuteToggle});
     }
     std::unique_ptr<ScriptPlayer> player;
     if (!options.inputFile.empty()) {

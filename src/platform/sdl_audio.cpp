@@ -19,7 +19,6 @@ namespace {
 constexpr int PreferredRate = 48000;
 constexpr int FallbackRate = 44100;
 constexpr int Channels = 2;
-constexpr int DeviceBufferFrames = 512; // about 11 ms at 48 kHz
 
 // Drivers that play straight to a sound card; on a machine without one they would only fail,
 // and their libraries say so on stderr in lines of their own.
@@ -61,7 +60,9 @@ SDL_AudioDeviceID openDevice(SDL_AudioSpec& have, std::string& error) {
     want.freq = PreferredRate;
     want.format = AUDIO_S16SYS;
     want.channels = Channels;
-    want.samples = DeviceBufferFrames;
+    // 10 ms: a whole number of milliseconds, which drivers that pace themselves by sleeping
+    // (SDL's disk writer among them) keep exactly.
+    want.samples = PreferredRate / 100;
     want.callback = nullptr; // fed with SDL_QueueAudio from the frame loop
     SDL_AudioDeviceID device =
         SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);

@@ -1,0 +1,165 @@
+// Checks what a real run sent to SDL's disk audio driver: signed 16-bit stereo at 48 kHz.
+//
+//   audio_check silent RAW            every sample is zero
+//   audio_check play RAW FRAMES LOG   never clipped, the music under the whole run, and the
+//                                     sound louder where the sound log has an effect
+//
+// The file's time runs with the device, which keeps its own clock, so frame N is found at
+// N / FRAMES of the way through the file. Prints what it measured; exit 1 on a failed check.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int BlockFrames = 1440;    // one game frame at 48 kHz
+constexpr int CeilingSample = 29204; // -1 dBFS
+constexpr int Tolerance = 6;         // blocks either side of where a cue should sound
+constexpr int MusicLevel = 150;      // RMS of a block that carries the music, at least
+
+// Sounds loud enough to stand out over the music (the shot and the cursor tick are quiet).
+constexpr const char* LoudCues[] = {"split-",      "burst-",    "vanish-",  "resist-", "crash",
+                                    "stage-clear", "game-over", "go",       "ready",   "tally-",
+                                    "new-best",    "combo-",    "spark-hit"};
+
+struct Block {
+    int peak = 0;
+    double rms = 0.0;
+};
+
+std::vector<int16_t> readLeft(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+    std::vector<int16_t> left;
+    for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        const auto lo = static_cast<uint8_t>(bytes[i]);
+        const auto hi = static_cast<uint8_t>(bytes[i + 1]);
+        left.push_back(static_cast<int16_t>(lo | (hi << 8)));
+    }
+    return left;
+}
+
+std::vector<Block> blocksOf(const std::vector<int16_t>& samples) {
+    std::vector<Block> blocks;
+    for (size_t start = 0; start + BlockFrames <= samples.size(); start += BlockFrames) {
+        Block block;
+        double energy = 0.0;
+        for (size_t i = start; i < start + BlockFrames; ++i) {
+            block.peak = std::max(block.peak, std::abs(static_cast<int>(samples[i])));
+            energy += static_cast<double>(samples[i]) * samples[i];
+        }
+        block.rms = std::sqrt(energy / BlockFrames);
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+bool loud(const std::string& name) {
+    for (const char* cue : LoudCues) {
+        if (name.rfind(cue, 0) == 0 && (name.size() > 2 || name == "go")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int silent(const char* path) {
+    const std::vector<int16_t> samples = readLeft(path);
+    const auto nonzero = std::count_if(samples.begin(), samples.end(), [](int16_t s) { return s; });
+    std::printf("samples %zu, not zero %ld\n", samples.size(), static_cast<long>(nonzero));
+    return nonzero == 0 ? 0 : 1;
+}
+
+int play(const char* path, long frames, const char* logPath) {
+    const std::vector<int16_t> samples = readLeft(path);
+    const std::vector<Block> blocks = blocksOf(samples);
+    int failures = 0;
+    int peak = 0;
+    for (const Block& b : blocks) {
+        peak = std::max(peak, b.peak);
+    }
+    std::printf("seconds %.2f, peak %d (ceiling %d)\n", samples.size() / 48000.0, peak,
+                CeilingSample);
+    if (peak > CeilingSample || blocks.empty() || frames <= 0) {
+        std::printf("FAIL: clipped, or nothing to hear\n");
+        return 1;
+    }
+    const double scale = static_cast<double>(blocks.size()) / static_cast<double>(frames);
+    auto blockOf = [&](long frame) { return static_cast<long>(frame * scale); };
+
+    std::ifstream log(logPath);
+    std::vector<long> loudBlocks;
+    long firstCue = -1;
+    long frame = 0;
+    std::string name;
+    while (log >> frame >> name) {
+        firstCue = firstCue < 0 ? frame : firstCue;
+        if (loud(name)) {
+            loudBlocks.push_back(blockOf(frame));
+        }
+    }
+    // Quiet blocks: far from every loud cue; their peaks are the music (and the odd shot).
+    std::vector<bool> near(blocks.size(), false);
+    for (long b : loudBlocks) {
+        for (long i = std::max(0L, b - Tolerance); i <= b + 3 * Tolerance; ++i) {
+            if (i < static_cast<long>(blocks.size())) {
+                near[i] = true;
+            }
+        }
+    }
+    std::vector<int> quietPeaks;
+    long musical = 0;
+    const long from = blockOf(std::max(0L, firstCue));
+    for (long i = from; i < static_cast<long>(blocks.size()); ++i) {
+        musical += blocks[i].rms >= MusicLevel ? 1 : 0;
+        if (!near[i]) {
+            quietPeaks.push_back(blocks[i].peak);
+        }
+    }
+    const long span = static_cast<long>(blocks.size()) - from;
+    std::printf("blocks carrying sound %ld of %ld\n", musical, span);
+    if (musical * 10 < span * 9) {
+        failures += 1;
+        std::printf("FAIL: the music is missing from more than a tenth of the run\n");
+    }
+    std::sort(quietPeaks.begin(), quietPeaks.end());
+    const int quiet = quietPeaks.empty() ? 0 : quietPeaks[quietPeaks.size() / 2];
+    long standing = 0;
+    for (long b : loudBlocks) {
+        int best = 0;
+        for (long i = std::max(0L, b - Tolerance); i <= b + Tolerance; ++i) {
+            if (i < static_cast<long>(blocks.size())) {
+                best = std::max(best, blocks[i].peak);
+            }
+        }
+        standing += 2 * best >= 3 * quiet ? 1 : 0;
+    }
+    std::printf("quiet median peak %d; loud cues standing out %ld of %zu\n", quiet, standing,
+                loudBlocks.size());
+    if (loudBlocks.empty() || standing * 10 < static_cast<long>(loudBlocks.size()) * 9) {
+        failures += 1;
+        std::printf("FAIL: the effects do not stand out where the log has them\n");
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "silent" && argc == 3) {
+        return silent(argv[2]);
+    }
+    if (mode == "play" && argc == 5) {
+        return play(argv[2], std::atol(argv[3]), argv[4]);
+    }
+    std::fprintf(stderr, "usage: audio_check silent RAW | play RAW FRAMES LOG\n");
+    return 2;
+}
