@@ -71,6 +71,23 @@ TEST(CommandLine, AcceptsGoodLines) {
              EXPECT_EQ(o.recordFile, "out.txt");
              EXPECT_EQ(o.traceFile, "t.jsonl");
          }},
+        {{},
+         [](const Options& o) {
+             EXPECT_FALSE(o.mute);
+             EXPECT_EQ(o.volume, 100);
+             EXPECT_EQ(o.soundLogFile, "");
+         }},
+        {{"--mute", "--volume", "0", "--sound-log", "sound.log"},
+         [](const Options& o) {
+             EXPECT_TRUE(o.mute);
+             EXPECT_EQ(o.volume, 0);
+             EXPECT_EQ(o.soundLogFile, "sound.log");
+         }},
+        {{"--volume=100", "--headless", "--input", "a", "--sound-log=b"},
+         [](const Options& o) {
+             EXPECT_EQ(o.volume, 100);
+             EXPECT_EQ(o.soundLogFile, "b");
+         }},
         {{"--snapshot", "0:a.bmp", "--snapshot=18446744073709551615:d/b.bmp", "--snapshot",
           "5:c:d.bmp", "--snapshot", "0:a.bmp"},
          [](const Options& o) {
@@ -116,9 +133,10 @@ TEST(CommandLine, HelpAndVersionWinOnceReached) {
 
 TEST(CommandLine, UsageNamesEveryOptionAndTheControls) {
     const std::string usage = usageText();
-    for (const char* word : {"--window", "--scale N", "--scaling RULE", "--headless",
-                             "--input FILE", "--seed N", "--record FILE", "--trace FILE",
-                             "--snapshot N:FILE", "--help", "--version", "Z", "Escape"}) {
+    for (const char* word :
+         {"--window", "--scale N", "--scaling RULE", "--headless", "--input FILE", "--seed N",
+          "--record FILE", "--trace FILE", "--snapshot N:FILE", "--mute", "--volume N",
+          "--sound-log FILE", "--help", "--version", "Z", "Escape", "M turns the sound"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(usage.back(), '\n');
@@ -185,6 +203,17 @@ TEST(CommandLine, RejectsBadLinesWithOneLineNamingTheOption) {
         {{"--snapshot", "18446744073709551616:a.bmp"},
          "rings: --snapshot: expected N:FILE with N a frame number from 0, got "
          "'18446744073709551616:a.bmp'"},
+        {{"--volume", "101"}, "rings: --volume: expected a whole number from 0 to 100, got '101'"},
+        {{"--volume", "-1"}, "rings: --volume: expected a whole number from 0 to 100, got '-1'"},
+        {{"--volume=-1"}, "rings: --volume: expected a whole number from 0 to 100, got '-1'"},
+        {{"--volume="}, "rings: --volume: expected a whole number from 0 to 100, got ''"},
+        {{"--volume", "loud"},
+         "rings: --volume: expected a whole number from 0 to 100, got 'loud'"},
+        {{"--volume", "5", "--volume", "5"}, "rings: --volume: given more than once"},
+        {{"--mute=1"}, "rings: --mute: takes no value, got '--mute=1'"},
+        {{"--mute", "--mute"}, "rings: --mute: given more than once"},
+        {{"--sound-log="}, "rings: --sound-log: expected a file name, got ''"},
+        {{"--sound-log"}, "rings: --sound-log: missing value; see --help"},
     };
     for (const BadCase& c : cases) {
         std::string line;

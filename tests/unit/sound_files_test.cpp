@@ -1,0 +1,223 @@
+// Reading the sound files, loading the bank from a directory, and which clip each cue plays.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/sound_events.h"
+#include "platform/sound_bank.h"
+#include "platform/sound_player.h"
+#include "platform/wav_reader.h"
+
+namespace {
+
+void put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
+
+void tag(std::vector<uint8_t>& out, const char* name) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<uint8_t>(name[i]));
+    }
+}
+
+struct Format {
+    uint32_t code = 1;
+    uint32_t channels = 1;
+    uint32_t rate = 48000;
+    uint32_t bits = 16;
+};
+
+std::vector<uint8_t> fmtChunk(const Format& f) {
+    std::vector<uint8_t> out;
+    tag(out, "fmt ");
+    put(out, 16, 4);
+    put(out, f.code, 2);
+    put(out, f.channels, 2);
+    put(out, f.rate, 4);
+    put(out, f.rate * f.channels * f.bits / 8, 4);
+    put(out, f.channels * f.bits / 8, 2);
+    put(out, f.bits, 2);
+    return out;
+}
+
+std::vector<uint8_t> chunk(const char* name, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out;
+    tag(out, name);
+    put(out, static_cast<uint32_t>(body.size()), 4);
+    out.insert(out.end(), body.begin(), body.end());
+    if (body.size() % 2 == 1) {
+        out.push_back(0);
+    }
+    return out;
+}
+
+// Samples 1, -2, 32767, -32768 as little-endian bytes.
+const std::vector<uint8_t> FourSamples = {1, 0, 0xFE, 0xFF, 0xFF, 0x7F, 0x00, 0x80};
+
+std::vector<uint8_t> riff(std::vector<std::vector<uint8_t>> chunks) {
+    std::vector<uint8_t> body;
+    tag(body, "WAVE");
+    for (const auto& c : chunks) {
+        body.insert(body.end(), c.begin(), c.end());
+    }
+    std::vector<uint8_t> out;
+    tag(out, "RIFF");
+    put(out, static_cast<uint32_t>(body.size()), 4);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+} // namespace
+
+TEST(WavReader, ReadsTheGamesFormatAndRefusesTheRest) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* error; // nullptr: read
+    };
+    std::vector<uint8_t> truncated = riff({fmtChunk({}), chunk("data", FourSamples)});
+    truncated.resize(truncated.size() - 1);
+    std::vector<uint8_t> huge = riff({fmtChunk({})});
+    tag(huge, "data");
+    put(huge, 0xFFFFFFFFu, 4);
+    const Case cases[] = {
+        {"plain", riff({fmtChunk({}), chunk("data", FourSamples)}), nullptr},
+        {"other chunks first, one of odd length",
+         riff({chunk("LIST", {1, 2, 3}), fmtChunk({}), chunk("fact", {0, 0, 0, 0}),
+               chunk("data", FourSamples)}),
+         nullptr},
+        {"not RIFF", {'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not a WAV file"},
+        {"too short", {'R', 'I', 'F', 'F'}, "not a WAV file"},
+        {"44.1 kHz", riff({fmtChunk({1, 1, 44100, 16}), chunk("data", FourSamples)}),
+         "not 16-bit mono PCM at 48000 Hz"},
+        {"stereo", riff({fmtChunk({1, 2, 48000, 16}), chunk("data", FourSamples)}),
+         "not 16-bit mono PCM at 48000 Hz"},
+        {"8-bit", riff({fmtChunk({1, 1, 48000, 8}), chunk("data", FourSamples)}),
+         "not 16-bit mono PCM at 48000 Hz"},
+        {"floating point", riff({fmtChunk({3, 1, 48000, 16}), chunk("data", FourSamples)}),
+         "not 16-bit mono PCM at 48000 Hz"},
+        {"data before format", riff({chunk("data", FourSamples), fmtChunk({})}),
+         "sound data before its format"},
+        {"no data", riff({fmtChunk({})}), "no sound data"},
+        {"no format", riff({chunk("LIST", {1, 2})}), "no format chunk"},
+        {"cut short", truncated, "truncated"},
+        {"a length past the end", huge, "truncated"},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> samples;
+        std::string error;
+        const bool read = decodeWav(c.bytes.data(), c.bytes.size(), samples, error);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(read) << c.what << ": " << error;
+            EXPECT_EQ(samples, (std::vector<int16_t>{1, -2, 32767, -32768})) << c.what;
+        } else {
+            EXPECT_FALSE(read) << c.what;
+            EXPECT_EQ(error, c.error) << c.what;
+        }
+    }
+}
+
+// A directory missing one file: that clip stays silent, the rest load, and the line names it.
+TEST(SoundBank, LoadsWhatItCanAndNamesWhatItCannot) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("rings-bank-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::vector<uint8_t> good = riff({fmtChunk({}), chunk("data", FourSamples)});
+    for (int i = 0; i < ClipCount; ++i) {
+        if (static_cast<Clip>(i) == Clip::Crash) {
+            continue;
+        }
+        std::ofstream out(dir / (std::string(clipNames[i]) + ".wav"), std::ios::binary);
+        const bool damaged = static_cast<Clip>(i) == Clip::Go;
+        out.write(reinterpret_cast<const char*>(good.data()),
+                  static_cast<std::streamsize>(damaged ? 10 : good.size()));
+    }
+    SoundBank bank;
+    std::string error;
+    EXPECT_FALSE(bank.load(dir.string(), error));
+    EXPECT_EQ(error, (dir / "crash.wav").string() + ": cannot be read");
+    EXPECT_EQ(bank.clip(Clip::Crash).length, 0u);
+    EXPECT_EQ(bank.clip(Clip::Go).length, 0u);
+    EXPECT_EQ(bank.clip(Clip::Shot).length, 4u);
+    EXPECT_EQ(bank.clip(Clip::PlayMusic).length, 4u);
+    fs::remove_all(dir);
+}
+
+TEST(SoundPlayer, EachCuePlaysItsClip) {
+    struct Case {
+        SoundCue cue;
+        Clip clip;
+    };
+    const Case cases[] = {
+        {{SoundEvent::Shot, 0}, Clip::Shot},
+        {{SoundEvent::Split, 5}, Clip::Split5},
+        {{SoundEvent::Split, 3}, Clip::Split3},
+        {{SoundEvent::Burst, 2}, Clip::Burst2},
+        {{SoundEvent::Vanish, 4}, Clip::Vanish4},
+        {{SoundEvent::Resist, 1}, Clip::Resist1},
+        {{SoundEvent::SparkHit, 0}, Clip::SparkHit},
+        {{SoundEvent::Crash, 0}, Clip::Crash},
+        {{SoundEvent::Ready, 0}, Clip::Ready},
+        {{SoundEvent::Go, 0}, Clip::Go},
+        {{SoundEvent::StageClear, 0}, Clip::StageClear},
+        {{SoundEvent::GameOver, 0}, Clip::GameOver},
+        {{SoundEvent::Combo, 10}, Clip::Combo1},
+        {{SoundEvent::Combo, 30}, Clip::Combo3},
+        {{SoundEvent::Combo, 80}, Clip::Combo8},
+        {{SoundEvent::Combo, 250}, Clip::Combo8}, // the top step holds
+        {{SoundEvent::Cursor, 0}, Clip::Cursor},
+        {{SoundEvent::Confirm, 0}, Clip::Confirm},
+        {{SoundEvent::TallyRow, 1}, Clip::Tally1},
+        {{SoundEvent::TallyRow, 6}, Clip::Tally6},
+        {{SoundEvent::NewBest, 0}, Clip::NewBest},
+    };
+    for (const Case& c : cases) {
+        Clip clip{};
+        ASSERT_TRUE(clipForCue(c.cue, clip)) << soundName(c.cue);
+        EXPECT_EQ(clip, c.clip) << soundName(c.cue);
+    }
+    Clip clip{};
+    EXPECT_FALSE(clipForCue({SoundEvent::MenuMusic, 0}, clip));
+    EXPECT_FALSE(clipForCue({SoundEvent::PlayMusic, 0}, clip));
+}
+
+// The shot is the only sound that may never take another's voice.
+TEST(SoundPlayer, OnlyTheShotGivesWayToEverything) {
+    const int shot = policyOf(Clip::Shot).priority;
+    for (int c = 0; c < ClipCount; ++c) {
+        if (static_cast<Clip>(c) != Clip::Shot && !isMusic(static_cast<Clip>(c))) {
+            EXPECT_GT(policyOf(static_cast<Clip>(c)).priority, shot) << clipNames[c];
+        }
+    }
+}
+
+// Screens bring their loop; a clear or a game over silences it for the fanfare.
+TEST(SoundPlayer, MusicFollowsTheScreens) {
+    SoundBank bank;
+    bank.setClip(Clip::MenuMusic, std::vector<int16_t>(48000, 1000));
+    bank.setClip(Clip::PlayMusic, std::vector<int16_t>(48000, 3000));
+    Mixer mixer;
+    SoundPlayer player(bank, mixer);
+    std::vector<int16_t> out(2 * 4800);
+    auto level = [&]() {
+        mixer.mix(out.data(), 4800);
+        return out[2 * 4799];
+    };
+    player.play({SoundEvent::MenuMusic, 0});
+    EXPECT_NEAR(level(), 1000, 1);
+    player.play({SoundEvent::PlayMusic, 0});
+    EXPECT_NEAR(level(), 3000, 1);
+    player.play({SoundEvent::StageClear, 0}); // no clip for the fanfare here: silence
+    EXPECT_EQ(level(), 0);
+    player.play({SoundEvent::MenuMusic, 0});
+    EXPECT_NEAR(level(), 1000, 1);
+}
