@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -91,6 +93,24 @@ std::string whyNoDisplay() {
     return why + ")";
 }
 
+// For start-up timing, beside the first frame's report: a moment on the clock a launcher can read.
+void reportStartupMark(const char* what) {
+    const char* report = std::getenv("RINGS_REPORT_FIRST_FRAME");
+    if (report != nullptr && std::strcmp(report, "1") == 0) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::fprintf(stderr, "rings: %s at %lld.%09ld\n", what, static_cast<long long>(now.tv_sec),
+                     now.tv_nsec);
+    }
+}
+
+// The game takes no text, so it needs no compose table; Xlib would otherwise parse the locale's
+// (thousands of lines, some 20 ms of the start) while SDL opens its input method. A table the
+// player chose stays in force.
+void skipComposeTable() {
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+}
+
 class SdlBackend final : public SystemBackend {
   public:
     explicit SdlBackend(SdlOptions options) : options(std::move(options)) {
@@ -153,6 +173,8 @@ bool SdlBackend::openWindow(std::string& error) {
     // Without a display SDL would quietly fall back to drivers that show nothing, and the game
     // would run unseen.
     chooseVideoDrivers();
+    skipComposeTable();
+    reportStartupMark("video starting");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         const bool userChose = std::getenv("SDL_VIDEODRIVER") != nullptr;
         error =
@@ -160,6 +182,7 @@ bool SdlBackend::openWindow(std::string& error) {
         return false;
     }
     sdlStarted = true;
+    reportStartupMark("video started");
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && isInvisibleDriver(driver) && !driverRequested(driver)) {
         error = whyNoDisplay();
