@@ -72,7 +72,7 @@ SDL_Window* SdlWindowShape::create(const char* title, bool full, int scale, std:
     SDL_SetWindowMinimumSize(window, MinimumWidth, MinimumHeight);
     // Before it is shown, so the window manager has the icon from the start.
     showWindowIcon(window);
-    // Shown, the window has its frame, which decides whether the guessed size was right.
+    // Shown, the window gets its frame, which decides whether the guessed size was right.
     SDL_ShowWindow(window);
     if (!fullScreen) {
         fitWindowed(window);
