@@ -1,38 +1,61 @@
 #include "app/trace.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "app/random.h"
 #include "app/scene.h"
 #include "game/game_scene.h"
+#include "game/title_word.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 #include "scenes/title_scene.h"
 
 namespace {
 
-// A line is built in place at the end of the output string, which first grows by this much: far
-// more than the longest line, a game frame with every slot live (about 11 KB).
-constexpr size_t MaxTraceLine = size_t{16} << 10;
+// The longest line, from the longest piece of each kind. A number is at most 20 characters (a
+// uint64_t's digits, or an int64_t's sign and 19 digits), an int16_t at most 6. A field is
+// ,"key":number with a key of at most MaxKeyChars; an element of an array counts as a field too,
+// and no scene writes more than MaxFields of them besides its slots. The slots are the game's
+// shots ,[slot,x,y] and rings ,[slot,x,y,vx,vy,size,type], all live at once.
+constexpr size_t NumberChars = 20;
+constexpr size_t Int16Chars = 6;
+constexpr size_t MaxKeyChars = 24;
+constexpr size_t FieldChars = 5 + MaxKeyChars + NumberChars;
+constexpr size_t MaxFields = 96;
+constexpr size_t ShotChars = 3 + 3 * Int16Chars + 2;
+constexpr size_t RingChars = 3 + 7 * Int16Chars + 6;
+constexpr size_t MaxTraceLine =
+    2 + MaxFields * FieldChars + ShotSlots * ShotChars + RingSlots * RingChars;
+static_assert(TitleWordPointCount + 3 <= static_cast<int>(MaxFields), "the title's order fits");
 // The writer's buffer goes to the file once it holds this much, so it never outgrows its reserve.
 constexpr size_t TraceWriteAt = size_t{128} << 10;
 constexpr size_t TraceReserve = TraceWriteAt + MaxTraceLine + 1;
 
+// A line is built in place at the end of the output string, which first grows by MaxTraceLine.
+// Every write is checked against that end: a line that would outgrow it stops the program
+// rather than write past the buffer, which the bound above rules out.
 class LineBuilder {
   public:
     explicit LineBuilder(std::string& out) : out(out) {
         const size_t start = out.size();
         out.resize(start + MaxTraceLine);
         at = out.data() + start;
+        end = at + MaxTraceLine;
     }
     LineBuilder(const LineBuilder&) = delete;
     LineBuilder& operator=(const LineBuilder&) = delete;
     ~LineBuilder() { out.resize(static_cast<size_t>(at - out.data())); }
 
-    void put(char c) { *at++ = c; }
+    void put(char c) {
+        room(1);
+        *at++ = c;
+    }
     void put(std::string_view text) {
+        room(text.size());
         std::memcpy(at, text.data(), text.size());
         at += text.size();
     }
@@ -42,7 +65,9 @@ class LineBuilder {
         put("\":");
     }
     template <typename Int> void number(Int value) {
-        at = std::to_chars(at, at + 24, value).ptr; // 20 digits and a sign at most
+        static_assert(sizeof(Int) <= 8, "at most 20 characters");
+        room(NumberChars);
+        at = std::to_chars(at, end, value).ptr;
     }
     template <typename Int> void field(std::string_view name, Int value) {
         key(name);
@@ -67,8 +92,15 @@ class LineBuilder {
     }
 
   private:
+    void room(size_t size) {
+        if (static_cast<size_t>(end - at) < size) {
+            std::fputs("rings: a trace line outgrew its buffer\n", stderr);
+            std::abort();
+        }
+    }
     std::string& out;
     char* at;
+    char* end;
 };
 
 void addTitle(LineBuilder& line, const TitleScene& title) {
@@ -209,6 +241,10 @@ void appendTraceLine(std::string& out, uint64_t frame, const Scene* scene) {
         addResult(line, *result);
     }
     line.put('}');
+}
+
+size_t maxTraceLineLength() {
+    return MaxTraceLine;
 }
 
 std::string traceLine(uint64_t frame, const Scene* scene) {

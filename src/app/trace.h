@@ -1,6 +1,7 @@
 // --trace: one compact JSON line per frame run, from the scenes' own fields.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,8 @@ class Scene;
 // Appends the line for one frame, without the newline. `scene` is told apart by comparing it
 // with the four scene globals; anything else gives "scene":null and no scene keys.
 void appendTraceLine(std::string& out, uint64_t frame, const Scene* scene);
+// No line is longer: the room each line is built in.
+size_t maxTraceLineLength();
 // The same as a string of its own, for tests and tools.
 std::string traceLine(uint64_t frame, const Scene* scene);
 

@@ -177,6 +177,36 @@ TEST_F(TraceTest, GameLineListsLiveShotsAndRingsInSlotOrder) {
               "\"rings\":[[0,320,240,1,-1,1,5],[199,700,-40,-3,2,5,4]]}");
 }
 
+// The longest line there is: every slot live and every field at its widest. Worked out by
+// hand: frame, scene and rng 61 characters; the 18 fields 349 (int16 -32768, uint32 4294967295,
+// spawnDone int32 -2147483648, the state a number); the shots 380 (10 + 10 * 17 + 10 * 18 + 19
+// commas + 1); the rings 9500 (10 + 10 * 45 + 90 * 46 + 100 * 47 + 199 commas + 1); and "}".
+TEST_F(TraceTest, TheWidestGameLineFitsItsBuffer) {
+    GameScene& g = *game;
+    constexpr int16_t Low = -32768;
+    randomState = 4294967295u;
+    for (int16_t* field : {&g.stage, &g.state, &g.stateTimer, &g.combo, &g.maxCombo, &g.comboTimer,
+                           &g.lives, &g.playerX, &g.playerY, &g.invincibleTimer, &g.fireCooldown,
+                           &g.shotCount, &g.ringCount, &g.targetCount}) {
+        *field = Low;
+    }
+    g.score = g.shownScore = g.stageFrame = 4294967295u;
+    g.spawnDone = INT32_MIN;
+    for (int slot = 0; slot < ShotSlots; ++slot) {
+        g.shotX[slot] = g.shotY[slot] = Low;
+    }
+    for (int slot = 0; slot < RingSlots; ++slot) {
+        g.ringX[slot] = g.ringY[slot] = g.ringVX[slot] = g.ringVY[slot] = g.ringSize[slot] =
+            g.ringType[slot] = Low;
+    }
+    const std::string line = traceLine(18446744073709551615u, game.get());
+    EXPECT_EQ(line.size(), 10291u);
+    EXPECT_EQ(line.substr(0, 69), "{\"frame\":18446744073709551615,\"scene\":\"game\",\"rng\":"
+                                  "4294967295,\"stage\"");
+    EXPECT_EQ(line.substr(line.size() - 50), ",[199,-32768,-32768,-32768,-32768,-32768,-32768]]}");
+    EXPECT_LE(line.size(), maxTraceLineLength());
+}
+
 TEST_F(TraceTest, GameStateNamesAndEmptyTables) {
     GameScene& g = *game;
     for (int slot = 0; slot < ShotSlots; ++slot) {
