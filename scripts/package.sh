@@ -8,6 +8,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_packages "${BUILD_PACKAGES[@]}" dpkg-dev
 build=${RINGS_DEB_BUILD:-$RINGS_ROOT/build-deb}
 cd "$RINGS_ROOT"
+# Every hardening feature Debian offers, immediate binding included.
+export DEB_BUILD_MAINT_OPTIONS=${DEB_BUILD_MAINT_OPTIONS:-hardening=+all}
 # shellcheck disable=SC2086
 cmake -S "$RINGS_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
