@@ -1,0 +1,122 @@
+#include "platform/web_backend.h"
+
+#include <emscripten.h>
+
+#include <array>
+
+#include "app/snapshot.h"
+
+// The page's side lives in web/page.js; these are its entry points.
+// clang-format off
+EM_JS(int, webOpenDisplay, (int width, int height), {
+    return Module.page.openDisplay(width, height) ? 1 : 0;
+});
+EM_JS(void, webCloseDisplay, (), { Module.page.closeDisplay(); });
+EM_JS(void, webWindowClosed, (), { Module.page.windowClosed(); });
+EM_JS(void, webHideCursor, (), { Module.page.hideCursor(); });
+EM_JS(int, webNextEvent, (), { return Module.page.nextEvent(); });
+EM_JS(int, webStartsActive, (), { return Module.page.startsActive() ? 1 : 0; });
+EM_JS(void, webShow, (const uint32_t* rgba, int width, int height), {
+    Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, webSample, (int32_t* down, int count), {
+    const held = Module.page.sample();
+    for (let b = 0; b < count; ++b) {
+        HEAP32[(down >> 2) + b] = held[b] ? 1 : 0;
+    }
+});
+// clang-format on
+
+namespace {
+
+// The codes web/page.js gives its events, in the order of SystemEvent.
+constexpr SystemEvent EventOfCode[] = {SystemEvent::EscapeReleased, SystemEvent::CloseRequested,
+                                       SystemEvent::Activated, SystemEvent::Deactivated,
+                                       SystemEvent::Other};
+
+// Every RGB565 value as the canvas's bytes R, G, B, A in memory order, widened as snapshots are.
+const std::array<uint32_t, 65536>& rgbaTable() {
+    static const std::array<uint32_t, 65536> table = [] {
+        std::array<uint32_t, 65536> t{};
+        for (uint32_t p = 0; p < t.size(); ++p) {
+            const Rgb888 c = widenRgb565(static_cast<uint16_t>(p));
+            t[p] = 0xFF000000u | (uint32_t{c.blue} << 16) | (uint32_t{c.green} << 8) | c.red;
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+WebBackend::WebBackend() = default;
+WebBackend::~WebBackend() = default;
+
+bool WebBackend::openWindow(std::string&) {
+    return true;
+}
+
+bool WebBackend::openDisplay(int w, int h, std::string& error) {
+    if (webOpenDisplay(w, h) == 0) {
+        error = "the page has no canvas to draw on";
+        return false;
+    }
+    width = w;
+    height = h;
+    rgba = std::make_unique<uint32_t[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
+    rgbaTable(); // built now rather than in the first frame
+    return true;
+}
+
+void WebBackend::closeDisplay() {
+    webCloseDisplay();
+    rgba.reset();
+}
+
+void WebBackend::destroyWindow() {
+    webWindowClosed();
+}
+
+void WebBackend::hideCursor() {
+    webHideCursor();
+}
+
+bool WebBackend::nextEvent(SystemEvent& event) {
+    const int code = webNextEvent();
+    if (code < 0) {
+        return false;
+    }
+    constexpr int codes = static_cast<int>(sizeof EventOfCode / sizeof EventOfCode[0]);
+    event = code < codes ? EventOfCode[code] : SystemEvent::Other;
+    return true;
+}
+
+bool WebBackend::startsActive() const {
+    return webStartsActive() != 0;
+}
+
+void WebBackend::present(const uint16_t* pixels, int pitchPixels) {
+    if (!rgba) {
+        return;
+    }
+    const auto& table = rgbaTable();
+    uint32_t* out = rgba.get();
+    for (int y = 0; y < height; ++y) {
+        const uint16_t* row = pixels + static_cast<ptrdiff_t>(y) * pitchPixels;
+        for (int x = 0; x < width; ++x) {
+            *out++ = table[row[x]];
+        }
+    }
+    webShow(rgba.get(), width, height);
+}
+
+void WebBackend::idleUntil(uint32_t deadline) {
+    if (static_cast<int32_t>(deadline - clock) > 0) {
+        clock = deadline;
+    }
+}
+
+void WebBackend::sample(InputFrame& frame) {
+    frame = InputFrame{};
+    webSample(frame.down, ButtonCount);
+}

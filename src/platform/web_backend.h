@@ -1,0 +1,38 @@
+// The browser: the page's canvas, keyboard and gamepads, and a clock the page's driver sets.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/backend.h"
+
+class WebBackend : public SystemBackend {
+  public:
+    WebBackend();
+    ~WebBackend() override;
+    WebBackend(const WebBackend&) = delete;
+    WebBackend& operator=(const WebBackend&) = delete;
+
+    bool openWindow(std::string& error) override;
+    bool openDisplay(int width, int height, std::string& error) override;
+    void closeDisplay() override;
+    void destroyWindow() override;
+    void hideCursor() override;
+    bool nextEvent(SystemEvent& event) override;
+    bool startsActive() const override;
+    void restoreDisplay() override {}
+    void present(const uint16_t* pixels, int pitchPixels) override;
+    uint32_t milliseconds() override { return clock; }
+    // The page never blocks: a wait only moves the clock on (the driver calls passes when due).
+    void idleUntil(uint32_t deadline) override;
+    void sample(InputFrame& frame) override;
+
+    // The driver sets the clock to the time of the frame slot it is about to run.
+    void setClock(uint32_t milliseconds) { clock = milliseconds; }
+
+  private:
+    uint32_t clock = 0;
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<uint32_t[]> rgba; // the picture as the canvas takes it
+};

@@ -1,0 +1,139 @@
+// The page's game: the shell started over the browser backend, then run one frame slot at a
+// time from the page's timer (web/page.js), never blocking.
+#include <emscripten.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/best_scores.h"
+#include "app/scene.h"
+#include "app/shell.h"
+#include "platform/web_backend.h"
+#include "game/game_scene.h"
+#include "scenes/result_scene.h"
+#include "scenes/select_scene.h"
+#include "scenes/title_scene.h"
+
+// clang-format off
+EM_JS(void, webStoreScores, (const uint8_t* bytes, int size), {
+    Module.page.storeScores(HEAPU8.slice(bytes, bytes + size));
+});
+// clang-format on
+
+namespace {
+
+// What a slot did, as web/page.js reads it.
+constexpr int SlotIdle = 0;
+constexpr int SlotFrame = 1;
+constexpr int SlotEnded = 2;
+// A slot handles the messages that came in since the last one, then at most one frame.
+constexpr int MaxPassesPerSlot = 64;
+
+struct LiveGame {
+    WebBackend backend;
+    ShellConfig config;
+    uint32_t storedScores[BestScoreCount] = {};
+};
+std::unique_ptr<LiveGame> live;
+
+void readScores(uint32_t (&scores)[BestScoreCount]) {
+    for (int16_t s = 0; s < BestScoreCount; ++s) {
+        scores[s] = selectScene->bestScore(s);
+    }
+}
+
+// A page has no reliable exit, so the table is kept in the browser whenever it changes.
+void keepScoresIfChanged() {
+    if (selectScene == nullptr) {
+        return;
+    }
+    uint32_t scores[BestScoreCount];
+    readScores(scores);
+    bool changed = false;
+    for (int s = 0; s < BestScoreCount; ++s) {
+        changed = changed || scores[s] != live->storedScores[s];
+        live->storedScores[s] = scores[s];
+    }
+    if (changed) {
+        const std::vector<uint8_t> bytes = encodeBestScores(scores);
+        webStoreScores(bytes.data(), static_cast<int>(bytes.size()));
+    }
+}
+
+const char* sceneName(const Scene* scene) {
+    if (scene == nullptr) {
+        return "";
+    }
+    if (scene == titleScene) {
+        return "title";
+    }
+    if (scene == selectScene) {
+        return "select";
+    }
+    if (scene == gameScene) {
+        return "game";
+    }
+    return scene == resultScene ? "result" : "";
+}
+
+} // namespace
+
+// Brings the game up in the working directory /rings (bitmaps and pref.dat) with the clock
+// reading `clock`; false if it cannot start.
+extern "C" EMSCRIPTEN_KEEPALIVE int ringsStartGame(uint32_t clock) {
+    if (live) {
+        return 0;
+    }
+    ::umask(022); // Emscripten starts with 0777, which would leave saved files unreadable
+    if (::chdir("/rings") != 0) {
+        return 0;
+    }
+    live = std::make_unique<LiveGame>();
+    live->backend.setClock(clock);
+    live->config.backend = &live->backend;
+    if (!startApplication(live->config)) {
+        live.reset();
+        return 0;
+    }
+    readScores(live->storedScores);
+    return 1;
+}
+
+// Runs the passes of one frame slot whose time is `clock`.
+extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunSlot(uint32_t clock) {
+    if (!live) {
+        return SlotEnded;
+    }
+    live->backend.setClock(clock);
+    int outcome = SlotIdle;
+    for (int pass = 0; pass < MaxPassesPerSlot; ++pass) {
+        const PassResult result = runPass();
+        if (result == PassResult::Quit) {
+            keepScoresIfChanged();
+            finishApplication();
+            live.reset();
+            return SlotEnded;
+        }
+        if (result == PassResult::Frame) {
+            outcome = SlotFrame;
+            break;
+        }
+        if (result == PassResult::Idle) {
+            break;
+        }
+    }
+    keepScoresIfChanged();
+    return outcome;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE double ringsFrameCount() {
+    return static_cast<double>(framesRun);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ringsSceneName() {
+    return sceneName(currentScene);
+}

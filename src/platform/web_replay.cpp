@@ -1,0 +1,65 @@
+// The page's replay mode: the command line of a headless run, carried out over the page's
+// in-memory files exactly as the native program does it.
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "app/script.h"
+#include "app/shell.h"
+#include "app/trace.h"
+#include "platform/headless_backend.h"
+
+namespace {
+
+void printError(const std::string& message) {
+    const bool named = message.rfind("rings: ", 0) == 0;
+    std::fprintf(stderr, "%s%s\n", named ? "" : "rings: ", message.c_str());
+}
+
+} // namespace
+
+// Returns the exit code the native program would; its messages go to standard error.
+extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunCommand(int argc, const char* const* argv) {
+    // Emscripten starts with a mask of 0777, which would leave saved files unreadable.
+    ::umask(022);
+    Options options;
+    std::string message;
+    switch (parseOptions(argc, argv, options, message)) {
+    case OptionsOutcome::ExitOk:
+        std::fputs(message.c_str(), stdout);
+        return 0;
+    case OptionsOutcome::ExitError:
+        printError(message);
+        return 2;
+    case OptionsOutcome::Run:
+        break;
+    }
+    if (!options.headless) {
+        printError("the page runs only headless commands");
+        return 2;
+    }
+    InputScript script;
+    if (!options.inputFile.empty() && !loadScript(options.inputFile, script, message)) {
+        printError(message);
+        return 2;
+    }
+    TraceWriter trace;
+    if (!options.traceFile.empty() && !trace.open(options.traceFile, message)) {
+        printError(message);
+        return 2;
+    }
+    HeadlessBackend backend;
+    ScriptPlayer player(script);
+    ShellConfig config;
+    config.backend = &backend;
+    config.hasSeed = options.hasSeed || script.hasSeed;
+    config.seed = options.hasSeed ? options.seed : script.seed;
+    config.script = options.inputFile.empty() ? nullptr : &player;
+    config.trace = options.traceFile.empty() ? nullptr : &trace;
+    config.snapshots = options.snapshots;
+    return runApplication(config);
+}

@@ -1,0 +1,75 @@
+// Shared by the browser checks: a static server for build/web on 127.0.0.1 and Debian's
+// Chromium driven headless through playwright-core.
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const { execFileSync } = require('child_process');
+
+const Types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+};
+
+// Serves the folder as any plain static server would; nothing else is reachable.
+function serve(root) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': Types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({ url: 'http://127.0.0.1:' + server.address().port + '/', close: () => server.close() });
+    });
+  });
+}
+
+function findChromium() {
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', 'command -v ' + name], { encoding: 'utf8' }).trim();
+    } catch (error) {
+      // try the next name
+    }
+  }
+  return null;
+}
+
+// The page loads nothing from another host: any such request fails the check that made it.
+async function openBrowser() {
+  const { chromium } = require('playwright-core');
+  const executablePath = findChromium();
+  if (!executablePath) {
+    throw new Error('no chromium on PATH');
+  }
+  const root = process.getuid && process.getuid() === 0;
+  return chromium.launch({ executablePath, chromiumSandbox: !root, args: ['--mute-audio'] });
+}
+
+async function openPage(browser, url, context) {
+  const page = await (context || browser).newPage();
+  const foreign = [];
+  page.on('request', (request) => {
+    if (!request.url().startsWith('http://127.0.0.1:') && !request.url().startsWith('data:')) {
+      foreign.push(request.url());
+    }
+  });
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(String(error)));
+  page.foreign = foreign;
+  page.problems = problems;
+  await page.goto(url);
+  return page;
+}
+
+module.exports = { serve, openBrowser, openPage, findChromium };

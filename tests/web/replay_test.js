@@ -1,0 +1,144 @@
+// The page's replay mode is the native headless program: every script of the whole-run,
+// record-and-replay and snapshot tests, and the scripts beside this file, give the same trace,
+// the same pref.dat and the same snapshots in headless Chromium as `rings --headless`; a bad
+// script is turned down with the native program's own line.
+//
+// Usage: node replay_test.js RINGS_BINARY RUN_DIR UNIT_TEST_BINARY WEB_DIR SOURCE_DIR
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const { test, after } = require('node:test');
+const prerequisites = require('./lib/prerequisites');
+
+const [rings, runDir, unitTests, webDir, sourceDir] = process.argv.slice(2).map((p) => path.resolve(p));
+prerequisites.need([
+  [rings, 'the native game is not built'],
+  [path.join(runDir, 'bmp'), 'the bitmaps are not drawn'],
+  [unitTests, 'the unit tests are not built'],
+  ...prerequisites.webFiles(webDir),
+]);
+
+const { serve, openBrowser, openPage } = require('./lib/harness');
+const native = require('./lib/native');
+
+// The scripts kept here, and the frames of each that are compared as snapshots (frames a run
+// never reaches must be missing on both sides).
+const OwnSnapshots = {
+  'title-through.txt': [0, 100, 239, 240],
+  'grid-walk.txt': [3, 50, 80, 99],
+  'clear-stage-0-crlf.txt': [0, 5, 98, 400, 730, 760, 802, 100000],
+  'heavy-stage.txt': [200, 600, 1000, 1300],
+  'game-over.txt': [700, 1250],
+  'short-runs.txt': [0, 20, 37],
+};
+
+function ownScripts() {
+  const dir = path.join(__dirname, 'scripts');
+  return fs.readdirSync(dir).filter((name) => name.endsWith('.txt')).sort().map((name) => ({
+    name: 'web/' + name,
+    text: fs.readFileSync(path.join(dir, name), 'latin1'),
+    snapshots: OwnSnapshots[name] || [],
+  }));
+}
+
+// Scripts the native program refuses, each for a reason of its own.
+const BadScripts = [
+  ['an unknown word', 'seed 0\n- x2\nQ\n'],
+  ['a count of zero', 'F x0\n'],
+  ['a count above a million', 'F x1000001\n'],
+  ['a count not in plain digits', 'F x+5\n'],
+  ['a seed after a frame', '- x2\nseed 4\n'],
+  ['a second seed', 'seed 1\nseed 2\n'],
+  ['a seed out of range', 'seed 4294967296\n'],
+  ['a letter twice', 'FF\n'],
+  ['a lower-case letter', 'l\n'],
+  ['esc with an argument', 'esc now\n'],
+  ['a lone CR inside a line', 'F\rx2\n'],
+  ['a byte outside ASCII in a comment', '- # caf\u00e9\n'],
+  ['a control byte', '-\n\u0001\n'],
+];
+
+let server;
+let browser;
+after(async () => {
+  if (browser) {
+    await browser.close();
+  }
+  if (server) {
+    server.close();
+  }
+});
+
+async function replayInPage(script, options) {
+  const page = await openPage(browser, server.url + 'index.html?replay');
+  try {
+    await page.evaluate(() => window.ringsReady);
+    const outcome = await page.evaluate(([text, opts]) =>
+      window.ringsReplay(text, opts).then((result) => ({ result }),
+        (error) => ({ error: error instanceof Error ? error.message : 'not an Error: ' + error })),
+    [script, options]);
+    assert.deepStrictEqual(page.foreign, [], 'the page loads nothing from another host');
+    assert.deepStrictEqual(page.problems, [], 'the page raises no error');
+    return outcome;
+  } finally {
+    await page.close();
+  }
+}
+
+function firstDifference(a, b) {
+  const left = a.split('\n');
+  const right = b.split('\n');
+  let line = 0;
+  while (line < left.length && line < right.length && left[line] === right[line]) {
+    ++line;
+  }
+  return 'first difference in line ' + (line + 1) + ':\n  native: ' + (left[line] || '(none)') +
+    '\n  page:   ' + (right[line] || '(none)');
+}
+
+test('replays match the native headless runs', async (t) => {
+  server = await serve(webDir);
+  browser = await openBrowser();
+  const scripts = [
+    ...(await native.unitTestScripts(unitTests)),
+    ...native.shellTestScripts(sourceDir),
+    ...ownScripts(),
+  ];
+  assert.ok(scripts.length >= 20, 'found only ' + scripts.length + ' scripts');
+  for (const script of scripts) {
+    await t.test(script.name, async () => {
+      const [expected, outcome] = await Promise.all([
+        native.runHeadless(rings, path.join(runDir, 'bmp'), script.text, script.snapshots),
+        replayInPage(script.text, { snapshots: script.snapshots }),
+      ]);
+      assert.ok(expected.code === 0 || expected.code === 3, 'native run: ' + expected.stderr);
+      assert.ok(outcome.result, 'the page turned the script down: ' + outcome.error);
+      const { result } = outcome;
+      assert.ok(result.trace === expected.trace, firstDifference(expected.trace, result.trace));
+      assert.strictEqual(result.prefDat, expected.prefDat, 'pref.dat');
+      assert.strictEqual(result.snapshots.length, script.snapshots.length);
+      script.snapshots.forEach((frame, i) => {
+        assert.ok(result.snapshots[i] === expected.snapshots[i],
+          'snapshot of frame ' + frame + (expected.snapshots[i] === null ? ' (never reached)' : ''));
+      });
+    });
+  }
+});
+
+test('a bad script is turned down with the native line', async (t) => {
+  for (const [reason, text] of BadScripts) {
+    await t.test(reason, async () => {
+      const [expected, outcome] = await Promise.all([
+        native.runHeadless(rings, path.join(runDir, 'bmp'), text),
+        replayInPage(text),
+      ]);
+      assert.strictEqual(expected.code, 2, 'the native program refuses it: ' + expected.stderr);
+      assert.strictEqual(expected.trace, null, 'and writes no trace');
+      const line = expected.stderr.replace(/\n$/, '');
+      assert.ok(!line.includes('\n') && line.startsWith('rings: script:'), line);
+      assert.strictEqual(outcome.error, line);
+    });
+  }
+});

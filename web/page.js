@@ -1,0 +1,435 @@
+// The page around the game: the canvas, the keys and gamepads, focus, best scores kept in the
+// browser, the 30 ms frame driver, and the replay mode that runs a script as the headless
+// program does.
+'use strict';
+
+(function () {
+  const StorageKey = 'rings.pref.dat';
+  const FramePeriod = 30; // milliseconds, as on the desktop
+  const GameDir = '/rings'; // holds bmp/ and pref.dat, the game's usual layout
+  const replayMode = new URLSearchParams(window.location.search).has('replay');
+
+  // What the game's slot runner reports (web_main.cpp).
+  const SlotIdle = 0;
+  const SlotFrame = 1;
+  const SlotEnded = 2;
+
+  // The codes the backend turns into window messages (web_backend.cpp).
+  const EventEscapeReleased = 0;
+  const EventActivated = 2;
+  const EventDeactivated = 3;
+
+  const Left = 0;
+  const Right = 1;
+  const Up = 2;
+  const Down = 3;
+  const Fire = 4;
+  // Physical keys, so the keypad counts whatever NumLock says; arrows stand in for the keypad.
+  const KeyButtons = {
+    ArrowLeft: Left, Numpad4: Left,
+    ArrowRight: Right, Numpad6: Right,
+    ArrowUp: Up, Numpad8: Up,
+    ArrowDown: Down, Numpad2: Down,
+    KeyZ: Fire, KeyX: Fire, Space: Fire, ControlLeft: Fire, ControlRight: Fire,
+  };
+  // A stick must be pushed almost to the end of its travel, on the same 0..65535 scale as the
+  // desktop reads; face buttons 0-3 fire, the d-pad (12-15 in the standard layout) steers.
+  const StickLow = 1000;
+  const StickHigh = 60000;
+  const PadFireButtons = [0, 1, 2, 3];
+  const PadDirections = [[14, Left], [15, Right], [12, Up], [13, Down]];
+
+  const canvas = document.getElementById('screen');
+  const card = document.getElementById('card');
+  const cardText = document.getElementById('cardText');
+  const context = canvas.getContext('2d', { alpha: false });
+
+  let module = null;
+  let resolveReady;
+  let rejectReady;
+  window.ringsReady = new Promise((resolve, reject) => {
+    resolveReady = resolve;
+    rejectReady = reject;
+  });
+
+  function showCard(text) {
+    cardText.textContent = text;
+    card.hidden = text === '';
+  }
+
+  // --- Bytes and base64 --------------------------------------------------------------------
+
+  function toBase64(bytes) {
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(binary);
+  }
+
+  function fromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) {
+      bytes[i] = binary.charCodeAt(i);
+    }
+    return bytes;
+  }
+
+  // --- Picture -----------------------------------------------------------------------------
+
+  // The largest whole multiple of 640 x 480 device pixels that fits, centred on black.
+  function fitCanvas() {
+    const ratio = window.devicePixelRatio || 1;
+    const area = document.getElementById('stage').getBoundingClientRect();
+    const scale = Math.max(1, Math.floor(Math.min(
+      (area.width * ratio) / canvas.width, (area.height * ratio) / canvas.height)));
+    canvas.style.width = (canvas.width * scale) / ratio + 'px';
+    canvas.style.height = (canvas.height * scale) / ratio + 'px';
+  }
+  window.addEventListener('resize', fitCanvas);
+  fitCanvas();
+
+  function show(bytes, width, height) {
+    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, width * height * 4);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+  }
+
+  // --- Keys, gamepads, focus ---------------------------------------------------------------
+
+  const heldKeys = new Set();
+  const events = [];
+  let focused = true; // being shown counts as activation, as the desktop's first showing does
+  let active = !document.hidden;
+
+  function noteActivity() {
+    const now = focused && !document.hidden;
+    if (now !== active) {
+      active = now;
+      events.push(now ? EventActivated : EventDeactivated);
+    }
+    if (game.running) {
+      showCard(active ? '' : 'Paused: click here to play');
+    }
+  }
+
+  window.addEventListener('keydown', (event) => {
+    const mapped = event.code in KeyButtons;
+    if (mapped || event.code === 'Escape' || event.code.startsWith('Page') ||
+        event.code === 'Home' || event.code === 'End') {
+      event.preventDefault(); // no scrolling, no browser shortcut for the game's keys
+    }
+    if (mapped) {
+      heldKeys.add(event.code);
+    }
+    sound.unlock();
+    if (game.ended && mapped && KeyButtons[event.code] === Fire) {
+      startGame();
+    }
+  });
+  window.addEventListener('keyup', (event) => {
+    heldKeys.delete(event.code);
+    if (event.code === 'Escape') {
+      event.preventDefault();
+      if (game.running) {
+        events.push(EventEscapeReleased); // Escape acts when it is let go
+      }
+    }
+  });
+  window.addEventListener('blur', () => {
+    focused = false;
+    heldKeys.clear(); // keys let go elsewhere never come back up here
+    noteActivity();
+  });
+  window.addEventListener('focus', () => {
+    focused = true;
+    noteActivity();
+  });
+  document.addEventListener('visibilitychange', noteActivity);
+  canvas.addEventListener('pointerdown', () => {
+    canvas.focus();
+    sound.unlock();
+  });
+
+  function firstPad() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (const pad of pads) {
+      if (pad && pad.connected) {
+        return pad;
+      }
+    }
+    return null;
+  }
+
+  function pressed(pad, index) {
+    return index < pad.buttons.length && pad.buttons[index].pressed;
+  }
+
+  function stickTravel(value) {
+    return Math.round((value + 1) * 32767.5);
+  }
+
+  // A gamepad, when one answers, is the device; otherwise the keyboard. Never both at once.
+  function sampleButtons() {
+    const held = [false, false, false, false, false];
+    const pad = firstPad();
+    if (pad) {
+      const x = stickTravel(pad.axes.length > 0 ? pad.axes[0] : 0);
+      const y = stickTravel(pad.axes.length > 1 ? pad.axes[1] : 0);
+      held[Left] = x < StickLow;
+      held[Right] = x > StickHigh;
+      held[Up] = y < StickLow;
+      held[Down] = y > StickHigh;
+      for (const [index, button] of PadDirections) {
+        held[button] = held[button] || pressed(pad, index);
+      }
+      held[Fire] = PadFireButtons.some((index) => pressed(pad, index));
+      return held;
+    }
+    for (const code of heldKeys) {
+      held[KeyButtons[code]] = true;
+    }
+    return held;
+  }
+
+  // --- Sound -------------------------------------------------------------------------------
+
+  // Browsers start audio only after a gesture; the first key or click opens it.
+  const sound = {
+    context: null,
+    unlock() {
+      if (this.context || !window.AudioContext) {
+        return;
+      }
+      this.context = new AudioContext();
+    },
+  };
+
+  // --- Best scores -------------------------------------------------------------------------
+
+  function loadStoredScores() {
+    let stored = null;
+    try {
+      stored = window.localStorage.getItem(StorageKey);
+    } catch (error) {
+      console.warn('rings: the browser keeps no best scores here: ' + error.message);
+    }
+    const path = GameDir + '/pref.dat';
+    if (module.FS.analyzePath(path).exists) {
+      module.FS.unlink(path);
+    }
+    if (stored === null) {
+      return;
+    }
+    let bytes;
+    try {
+      bytes = fromBase64(stored);
+    } catch (error) {
+      bytes = new TextEncoder().encode(stored); // unreadable as scores, like a damaged file
+    }
+    module.FS.writeFile(path, bytes);
+  }
+
+  function storeScores(bytes) {
+    try {
+      window.localStorage.setItem(StorageKey, toBase64(bytes));
+    } catch (error) {
+      console.warn('rings: cannot keep the best scores in this browser: ' + error.message);
+    }
+  }
+
+  // --- The frame driver --------------------------------------------------------------------
+
+  // Frames are due on a 30 ms grid. The game's clock reads the slot's time, so its own wait for
+  // the 30 ms mark is already over when a slot runs and nothing ever blocks. A late slot runs
+  // once and the grid starts again from it: no drift, and no burst of frames to catch up.
+  const game = {
+    running: false,
+    ended: false,
+    due: 0,
+    timer: 0,
+    shownFirst: false,
+  };
+  const clockOffset = Date.now() - Math.floor(performance.now()); // seeds differ per visit
+  const FrameHistory = 1000;
+  const frameTimes = [];
+
+  function slotClock(time) {
+    return (time + clockOffset) >>> 0;
+  }
+
+  function schedule() {
+    game.timer = setTimeout(runSlot, Math.max(0, game.due - performance.now()));
+  }
+
+  function runSlot() {
+    game.timer = 0;
+    const now = performance.now();
+    if (now < game.due) {
+      schedule();
+      return;
+    }
+    const outcome = module._ringsRunSlot(slotClock(game.due));
+    const done = performance.now();
+    if (outcome === SlotFrame) {
+      frameTimes.push({ at: now, work: done - now });
+      if (frameTimes.length > FrameHistory) {
+        frameTimes.shift();
+      }
+      if (!game.shownFirst) {
+        game.shownFirst = true;
+        performance.mark('rings first frame');
+        resolveReady();
+      }
+    }
+    if (outcome === SlotEnded) {
+      endGame();
+      return;
+    }
+    game.due += FramePeriod;
+    if (now >= game.due) {
+      game.due = Math.ceil(now) + FramePeriod;
+    }
+    schedule();
+  }
+
+  function startGame() {
+    loadStoredScores();
+    game.ended = false;
+    game.running = true;
+    game.due = Math.ceil(performance.now());
+    if (!module._ringsStartGame(slotClock(game.due))) {
+      game.running = false;
+      showCard('The game could not start: see the console.');
+      rejectReady(new Error('rings: the game could not start'));
+      return;
+    }
+    canvas.focus();
+    noteActivity();
+    runSlot();
+  }
+
+  function endGame() {
+    game.running = false;
+    game.ended = true;
+    showCard('Thanks for playing. Press Z to play again.');
+  }
+
+  window.ringsStatus = function () {
+    if (!module || replayMode) {
+      return { frame: 0, scene: null };
+    }
+    const scene = module.UTF8ToString(module._ringsSceneName());
+    return { frame: Number(module._ringsFrameCount()), scene: scene === '' ? null : scene };
+  };
+  // Work and start of the last frames, for the page's benchmark.
+  window.ringsFrameTimes = function () {
+    return frameTimes.slice();
+  };
+
+  // --- Replay ------------------------------------------------------------------------------
+
+  let capturedErrors = null;
+  let replayCount = 0;
+
+  function runCommand(args) {
+    const pointers = args.map((arg) => {
+      const length = module.lengthBytesUTF8(arg) + 1;
+      const pointer = module._malloc(length);
+      module.stringToUTF8(arg, pointer, length);
+      return pointer;
+    });
+    const argv = module._malloc(4 * (pointers.length + 1));
+    const slots = new Uint32Array(module.HEAPU8.buffer, argv, pointers.length + 1);
+    slots.set(pointers);
+    slots[pointers.length] = 0;
+    try {
+      return module._ringsRunCommand(pointers.length, argv);
+    } finally {
+      pointers.forEach((pointer) => module._free(pointer));
+      module._free(argv);
+    }
+  }
+
+  function readIfThere(path) {
+    return module.FS.analyzePath(path).exists ? toBase64(module.FS.readFile(path)) : null;
+  }
+
+  // As `rings --headless --input script --trace trace [--snapshot N:FILE]...` in a directory
+  // that holds the bitmaps and no pref.dat.
+  async function replay(scriptText, options) {
+    await window.ringsReady;
+    const frames = (options && options.snapshots) || [];
+    const dir = '/replay' + ++replayCount;
+    module.FS.mkdir(dir);
+    module.FS.symlink(GameDir + '/bmp', dir + '/bmp');
+    module.FS.chdir(dir);
+    module.FS.writeFile('script', String(scriptText));
+    const args = ['rings', '--headless', '--input', 'script', '--trace', 'trace'];
+    frames.forEach((frame, i) => args.push('--snapshot', String(frame) + ':snapshot' + i + '.bmp'));
+    capturedErrors = [];
+    let code;
+    try {
+      code = runCommand(args);
+    } finally {
+      var errors = capturedErrors;
+      capturedErrors = null;
+    }
+    if (code !== 0 && code !== 3) {
+      // The first line is what the native program prints for the same command.
+      throw new Error(errors.length > 0 ? errors[0] : 'rings: the run failed (' + code + ')');
+    }
+    const trace = module.FS.analyzePath('trace').exists
+      ? module.FS.readFile('trace', { encoding: 'utf8' }) : '';
+    return {
+      trace,
+      prefDat: readIfThere('pref.dat'),
+      snapshots: frames.map((frame, i) => readIfThere('snapshot' + i + '.bmp')),
+    };
+  }
+
+  // --- Start -------------------------------------------------------------------------------
+
+  const page = {
+    openDisplay(width, height) {
+      canvas.width = width;
+      canvas.height = height;
+      fitCanvas();
+      return true;
+    },
+    closeDisplay() {},
+    windowClosed() {},
+    hideCursor() {
+      canvas.classList.add('nocursor');
+    },
+    nextEvent() {
+      return events.length > 0 ? events.shift() : -1;
+    },
+    startsActive() {
+      return active;
+    },
+    show,
+    sample: sampleButtons,
+    storeScores(bytes) {
+      storeScores(bytes);
+    },
+  };
+
+  createRings({
+    page,
+    print: (text) => console.log(text),
+    printErr: (text) => (capturedErrors ? capturedErrors.push(text) : console.warn(text)),
+  }).then((instance) => {
+    module = instance;
+    if (replayMode) {
+      window.ringsReplay = replay;
+      showCard('Replay mode: window.ringsReplay(script, options)');
+      resolveReady();
+      return;
+    }
+    startGame();
+  }, (error) => {
+    showCard('The game could not load: ' + error);
+    rejectReady(error);
+  });
+})();
