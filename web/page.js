@@ -108,9 +108,6 @@
       active = now;
       events.push(now ? EventActivated : EventDeactivated);
     }
-    if (game.running) {
-      showCard(active ? '' : 'Paused: click here to play');
-    }
   }
 
   window.addEventListener('keydown', (event) => {
@@ -278,6 +275,7 @@
       }
       if (!game.shownFirst) {
         game.shownFirst = true;
+        showCard('');
         performance.mark('rings first frame');
         resolveReady();
       }
@@ -303,6 +301,9 @@
       showCard('The game could not start: see the console.');
       rejectReady(new Error('rings: the game could not start'));
       return;
+    }
+    if (game.shownFirst) {
+      showCard(''); // a game played again
     }
     canvas.focus();
     noteActivity();

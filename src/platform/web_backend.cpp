@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cstring>
 
 #include "app/snapshot.h"
 
@@ -64,6 +65,7 @@ bool WebBackend::openDisplay(int w, int h, std::string& error) {
     width = w;
     height = h;
     rgba = std::make_unique<uint32_t[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
+    carded.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     rgbaTable(); // built now rather than in the first frame
     return true;
 }
@@ -71,6 +73,7 @@ bool WebBackend::openDisplay(int w, int h, std::string& error) {
 void WebBackend::closeDisplay() {
     webCloseDisplay();
     rgba.reset();
+    lastPixels = nullptr;
 }
 
 void WebBackend::destroyWindow() {
@@ -88,6 +91,12 @@ bool WebBackend::nextEvent(SystemEvent& event) {
     }
     constexpr int codes = static_cast<int>(sizeof EventOfCode / sizeof EventOfCode[0]);
     event = code < codes ? EventOfCode[code] : SystemEvent::Other;
+    // As on the desktop, a page without the focus says so over its last picture.
+    if (event == SystemEvent::Deactivated) {
+        setCard(Card::Inactive);
+    } else if (event == SystemEvent::Activated) {
+        setCard(Card::None);
+    }
     return true;
 }
 
@@ -96,6 +105,32 @@ bool WebBackend::startsActive() const {
 }
 
 void WebBackend::present(const uint16_t* pixels, int pitchPixels) {
+    lastPixels = pixels;
+    lastPitch = pitchPixels;
+    if (card == Card::None) {
+        show(pixels, pitchPixels);
+        return;
+    }
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(carded.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                    pixels + static_cast<ptrdiff_t>(y) * pitchPixels,
+                    static_cast<size_t>(width) * 2);
+    }
+    drawCard(card, carded.data(), width, height, width);
+    show(carded.data(), width);
+}
+
+void WebBackend::setCard(Card shown) {
+    if (shown == card) {
+        return;
+    }
+    card = shown;
+    if (lastPixels != nullptr) {
+        present(lastPixels, lastPitch);
+    }
+}
+
+void WebBackend::show(const uint16_t* pixels, int pitchPixels) {
     if (!rgba) {
         return;
     }

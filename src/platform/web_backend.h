@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/pause_card.h"
 
 class WebBackend : public SystemBackend {
   public:
@@ -31,7 +33,15 @@ class WebBackend : public SystemBackend {
     void setClock(uint32_t milliseconds) { clock = milliseconds; }
 
   private:
+    // The card over the picture from now on, shown at once over the last picture.
+    void setCard(Card shown);
+    void show(const uint16_t* pixels, int pitchPixels);
+
     uint32_t clock = 0;
+    Card card = Card::None;
+    const uint16_t* lastPixels = nullptr; // the back buffer, which outlives the presentation
+    int lastPitch = 0;
+    std::vector<uint16_t> carded; // the picture with the card over it
     int width = 0;
     int height = 0;
     std::unique_ptr<uint32_t[]> rgba; // the picture as the canvas takes it

@@ -41,8 +41,8 @@ struct LiveGame {
 std::unique_ptr<LiveGame> live;
 
 void readScores(uint32_t (&scores)[BestScoreCount]) {
-    for (int16_t s = 0; s < BestScoreCount; ++s) {
-        scores[s] = selectScene->bestScore(s);
+    for (int s = 0; s < BestScoreCount; ++s) {
+        scores[s] = selectScene->bestScores[s];
     }
 }
 

@@ -16,10 +16,14 @@ function readBase64(file) {
 }
 
 // `rings --headless --input script --trace trace [--snapshot N:FILE]...` in a directory with
-// the bitmaps and no pref.dat: what the page's replay mode must give back byte for byte.
-function runHeadless(rings, bmpDir, scriptText, snapshots = []) {
+// the bitmaps and no pref.dat (unless given): what the page's replay mode must give back byte
+// for byte.
+function runHeadless(rings, bmpDir, scriptText, snapshots = [], prefDat = null) {
   const dir = temporaryDirectory('native');
   fs.symlinkSync(bmpDir, path.join(dir, 'bmp'));
+  if (prefDat) {
+    fs.writeFileSync(path.join(dir, 'pref.dat'), prefDat);
+  }
   fs.writeFileSync(path.join(dir, 'script'), scriptText);
   const args = ['--headless', '--input', 'script', '--trace', 'trace'];
   snapshots.forEach((frame, i) => args.push('--snapshot', frame + ':snapshot' + i + '.bmp'));

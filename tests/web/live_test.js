@@ -1,0 +1,273 @@
+// The live page played with real key events in headless Chromium: Z on the title opens the
+// grid, the arrows move the highlight, Z starts a stage, holding Z fires, Escape goes back and
+// then quits; a best score set in one visit is in its cell after a reload; losing the focus
+// stops the frames and shows the card. What the canvas shows is compared with the native
+// program's snapshots of the same screens.
+//
+// Usage: node live_test.js RINGS_BINARY RUN_DIR WEB_DIR [SCREENSHOT_DIR]
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const { test, before, after } = require('node:test');
+const prerequisites = require('./lib/prerequisites');
+
+const [rings, runDir, webDir] = process.argv.slice(2, 5).map((p) => path.resolve(p));
+prerequisites.need([
+  [rings, 'the native game is not built'],
+  [path.join(runDir, 'bmp'), 'the bitmaps are not drawn'],
+  ...prerequisites.webFiles(webDir),
+]);
+
+const { serve, openBrowser, openPage } = require('./lib/harness');
+const native = require('./lib/native');
+const pictures = require('./lib/pictures');
+
+const shotDir = process.argv[5] ? path.resolve(process.argv[5]) : native.temporaryDirectory('shots');
+fs.mkdirSync(shotDir, { recursive: true });
+
+// Native snapshots of the screens the live page must show. Seed 0: the title leaves after the
+// frame that sees Fire (frame 2), the grid opens on stage 0 and the highlight glides to a stage
+// within a second; Fire on the grid starts a stage at its Ready card.
+const ReferenceRuns = {
+  title: ['seed 0\n- x200\n', 199],
+  grid0: ['seed 0\n- x2\nF\n- x40\n', 42],
+  grid1: ['seed 0\n- x2\nF\nR\n- x40\n', 43],
+  stage0Ready: ['seed 0\n- x2\nF\n-\nF\n- x20\n', 24],
+};
+// In stage 0 the ship starts at (100, 240) and fires along y 240; the only ring starts at x 500.
+// Before the first shot the stretch between them is the bare backdrop.
+const FireLane = { left: 150, top: 232, right: 420, bottom: 249 };
+const StorageKey = 'rings.pref.dat';
+
+let server;
+let browser;
+const references = {};
+
+before(async () => {
+  server = await serve(webDir);
+  browser = await openBrowser();
+  await Promise.all(Object.entries(ReferenceRuns).map(async ([name, [script, frame]]) => {
+    const run = await native.runHeadless(rings, path.join(runDir, 'bmp'), script, [frame]);
+    assert.ok(run.snapshots[0], 'native snapshot ' + name);
+    references[name] = pictures.decodeSnapshot(run.snapshots[0]);
+  }));
+});
+
+after(async () => {
+  if (browser) {
+    await browser.close();
+  }
+  if (server) {
+    server.close();
+  }
+});
+
+// Cells of the grid: five to a row, 128 x 100 pixels from (0, 80).
+function cellBox(cell) {
+  const left = 128 * (cell % 5);
+  const top = 80 + 100 * Math.floor(cell / 5);
+  return { left, top, right: left + 128, bottom: top + 100 };
+}
+
+// The cell whose surroundings differ most from a grid where that cell has no highlight.
+function highlightedCell(picture) {
+  let best = -1;
+  let most = 0;
+  for (let cell = 0; cell < 20; ++cell) {
+    const bare = cell === 0 ? references.grid1 : references.grid0;
+    const count = pictures.differing(picture, bare, cellBox(cell));
+    if (count > most) {
+      most = count;
+      best = cell;
+    }
+  }
+  return best;
+}
+
+function status(page) {
+  return page.evaluate(() => window.ringsStatus());
+}
+
+function waitForScene(page, scene, timeout = 5000) {
+  return page.waitForFunction((name) => window.ringsStatus().scene === name, scene, { timeout });
+}
+
+async function framesAdvance(page, count) {
+  const start = (await status(page)).frame;
+  await page.waitForFunction((n) => window.ringsStatus().frame >= n, start + count);
+}
+
+// Held long enough for the game to sample it: buttons are read once a frame, as on the desktop.
+async function tap(page, key, holdMs = 120) {
+  await page.keyboard.down(key);
+  await page.waitForTimeout(holdMs);
+  await page.keyboard.up(key);
+}
+
+async function screenshot(page, name) {
+  const file = path.join(shotDir, name + '.png');
+  await page.screenshot({ path: file });
+  return file;
+}
+
+async function expectScreen(page, expected, shot) {
+  await screenshot(page, shot);
+  const seen = pictures.closest(await pictures.canvasPicture(page), references);
+  assert.strictEqual(seen.name, expected, shot + ': ' + JSON.stringify(seen.fractions));
+  return seen.fractions[expected];
+}
+
+async function openGame(context) {
+  const page = await openPage(browser, server.url, context);
+  await page.evaluate(() => window.ringsReady);
+  assert.deepStrictEqual(page.foreign, [], 'the page loads nothing from another host');
+  return page;
+}
+
+test('keys play the game', async () => {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1060 } });
+  const page = await openGame(context);
+  assert.strictEqual((await status(page)).scene, 'title');
+  // 1400 x 1060 holds the picture twice over with the key line below it: crisp, whole pixels.
+  const size = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const style = getComputedStyle(canvas);
+    return [canvas.clientWidth, canvas.clientHeight, style.imageRendering];
+  });
+  assert.deepStrictEqual(size, [1280, 960, 'pixelated']);
+  const keys = await page.evaluate(() => document.getElementById('keys').textContent);
+  assert.match(keys, /Arrows/);
+  assert.match(keys, /Z/);
+  assert.match(keys, /Esc/);
+  await framesAdvance(page, 20);
+  await expectScreen(page, 'title', 'live-1-title');
+
+  await tap(page, 'KeyZ');
+  await waitForScene(page, 'select');
+  await page.waitForTimeout(600);
+  assert.ok(await expectScreen(page, 'grid0', 'live-2-grid') > 0.97);
+
+  assert.strictEqual(highlightedCell(await pictures.canvasPicture(page)), 0);
+  // The arrows, and the keypad as well, move the highlight, which glides over within a second.
+  const moves = [['ArrowRight', 1], ['Numpad2', 6], ['ArrowUp', 1], ['ArrowLeft', 0]];
+  for (const [key, cell] of moves) {
+    await tap(page, key);
+    await page.waitForTimeout(1100);
+    await screenshot(page, 'live-3-highlight-' + key);
+    assert.strictEqual(highlightedCell(await pictures.canvasPicture(page)), cell, key);
+  }
+
+  await tap(page, 'KeyZ');
+  await waitForScene(page, 'game');
+  await framesAdvance(page, 10);
+  await expectScreen(page, 'stage0Ready', 'live-5-stage-ready');
+  await framesAdvance(page, 60); // the Ready card's 56 frames are over
+  const calm = await pictures.canvasPicture(page);
+  const empty = pictures.differing(calm, references.stage0Ready, FireLane);
+  assert.ok(empty < 10, 'no shot before Z is held: ' + empty + ' pixels differ in the lane');
+
+  await page.keyboard.down('KeyZ');
+  await framesAdvance(page, 14);
+  await screenshot(page, 'live-6-firing');
+  const firing = await pictures.canvasPicture(page);
+  await page.keyboard.up('KeyZ');
+  const shots = pictures.differing(firing, references.stage0Ready, FireLane);
+  assert.ok(shots > 40, 'shots in the lane while Z is held: ' + shots + ' pixels differ');
+
+  await tap(page, 'Escape');
+  await waitForScene(page, 'select');
+  await page.waitForTimeout(300);
+  await screenshot(page, 'live-7-back-on-the-grid');
+  await tap(page, 'Escape');
+  await page.waitForFunction(() => window.ringsStatus().scene === null);
+  await screenshot(page, 'live-8-quit');
+  const card = await page.evaluate(() => document.getElementById('card').hidden);
+  assert.strictEqual(card, false, 'the page says the game is over');
+  assert.deepStrictEqual(page.problems, []);
+  await context.close();
+});
+
+test('losing the focus stops the frames until it comes back', async () => {
+  const context = await browser.newContext();
+  const page = await openGame(context);
+  // Without this every page counts as focused; with it, another tab in front takes the focus.
+  const session = await context.newCDPSession(page);
+  await session.send('Emulation.setFocusEmulationEnabled', { enabled: false });
+  await framesAdvance(page, 5);
+  const before = await pictures.canvasPicture(page);
+  const other = await context.newPage();
+  await other.bringToFront();
+  await page.waitForTimeout(200);
+  const stopped = (await status(page)).frame;
+  await page.waitForTimeout(600);
+  assert.ok((await status(page)).frame - stopped <= 1, 'no frame runs without the focus');
+  await screenshot(page, 'focus-1-inactive');
+  const carded = await pictures.canvasPicture(page);
+  const box = { left: 160, top: 160, right: 480, bottom: 320 };
+  assert.ok(pictures.differing(before, carded, box) > 5000, 'the card is over the picture');
+
+  await page.bringToFront();
+  await framesAdvance(page, 5); // frames run again
+  await screenshot(page, 'focus-2-active-again');
+  await context.close();
+});
+
+function decodeScores(base64) {
+  // pref.dat: 20 little-endian numbers, each 0x0A byte stored as 0x0D 0x0A.
+  const stored = Buffer.from(base64, 'base64');
+  const bytes = [];
+  for (let i = 0; i < stored.length && bytes.length < 80; ++i) {
+    if (stored[i] === 0x0d && stored[i + 1] === 0x0a) {
+      continue;
+    }
+    bytes.push(stored[i]);
+  }
+  const logical = Buffer.from(bytes);
+  return Array.from({ length: 20 }, (_, s) => logical.readUInt32LE(4 * s));
+}
+
+test('a best score set in one visit is in its cell after a reload', async () => {
+  const context = await browser.newContext();
+  const page = await openGame(context);
+  assert.strictEqual(await page.evaluate((key) => localStorage.getItem(key), StorageKey), null);
+  await tap(page, 'KeyZ');
+  await waitForScene(page, 'select');
+  // Stage 0 cleared as the whole-run checks do it: Fire held from the start, a step down out of
+  // the first sparks after two shots, Fire until the last ring is gone.
+  await page.keyboard.down('KeyZ');
+  await waitForScene(page, 'game');
+  await framesAdvance(page, 66);
+  await page.keyboard.down('ArrowDown');
+  await framesAdvance(page, 10);
+  await page.keyboard.up('ArrowDown');
+  await waitForScene(page, 'result', 30000);
+  await page.keyboard.up('KeyZ');
+  await screenshot(page, 'best-1-result');
+  const stored = await page.evaluate((key) => localStorage.getItem(key), StorageKey);
+  assert.ok(stored, 'the new best is kept as soon as the result is shown');
+  const scores = decodeScores(stored);
+  assert.ok(scores[0] > 0 && scores.slice(1).every((s) => s === 0), JSON.stringify(scores));
+  while ((await status(page)).scene === 'result') {
+    await tap(page, 'KeyZ', 100);
+    await page.waitForTimeout(100);
+  }
+
+  await page.reload();
+  await page.evaluate(() => window.ringsReady);
+  await tap(page, 'KeyZ');
+  await waitForScene(page, 'select');
+  await page.waitForTimeout(600);
+  await screenshot(page, 'best-2-grid-after-reload');
+  const seen = await pictures.canvasPicture(page);
+  // The grid as the native program shows it with the same pref.dat in its directory.
+  const withBest = await native.runHeadless(rings, path.join(runDir, 'bmp'),
+    'seed 0\n- x2\nF\n- x40\n', [42], Buffer.from(stored, 'base64'));
+  const expected = pictures.decodeSnapshot(withBest.snapshots[0]);
+  const againstBest = pictures.sameFraction(seen, expected);
+  const againstNone = pictures.sameFraction(seen, references.grid0);
+  assert.ok(againstBest > 0.99 && againstBest > againstNone, againstBest + ' ' + againstNone);
+  assert.strictEqual(await page.evaluate((key) => localStorage.getItem(key), StorageKey), stored);
+  await context.close();
+});
