@@ -8,7 +8,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 WEB_OUT=$RINGS_ROOT/build/web
 WEB_OBJ=$RINGS_ROOT/build/web-obj
-WEB_ART=$RINGS_ROOT/build/web-art
 
 ensure_packages g++ make cmake pkg-config libsdl2-dev emscripten chromium
 # Node may come from elsewhere with its own npm; Debian's npm only when there is none.
@@ -18,22 +17,29 @@ if [ ! -f "$RINGS_ROOT/node_modules/playwright-core/package.json" ]; then
     (cd "$RINGS_ROOT" && npm ci --no-audit --no-fund >/dev/null)
 fi
 
-# The bitmaps come from the same generator, built the same way, as the desktop game's.
-if [ ! -f "$WEB_ART/CMakeCache.txt" ]; then
-    cmake -S "$RINGS_ROOT" -B "$WEB_ART" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DRINGS_BUILD_TESTS=OFF -DRINGS_BUILD_BENCH=OFF >/dev/null
+# The bitmaps are the desktop game's: drawn by the native build when there is one, otherwise by
+# a build of the art generator alone.
+if [ -f "$RINGS_BUILD/CMakeCache.txt" ]; then
+    WEB_ART=$RINGS_BUILD
+else
+    WEB_ART=$RINGS_ROOT/build/web-art
+    [ -f "$WEB_ART/CMakeCache.txt" ] ||
+        cmake -S "$RINGS_ROOT" -B "$WEB_ART" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DRINGS_BUILD_TESTS=OFF -DRINGS_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build "$WEB_ART" --target rings_art -j"$(nproc)" >/dev/null
 
 # Debian's Emscripten runs its JavaScript tools with Node and needs its packaged modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-if [ ! -f "$WEB_OBJ/CMakeCache.txt" ]; then
-    emcmake cmake -S "$RINGS_ROOT/web" -B "$WEB_OBJ" -DCMAKE_BUILD_TYPE=Release \
-        -DRINGS_BMP_DIR="$WEB_ART/run/bmp" >/dev/null
-fi
+emcmake cmake -S "$RINGS_ROOT/web" -B "$WEB_OBJ" -DCMAKE_BUILD_TYPE=Release \
+    -DRINGS_BMP_DIR="$WEB_ART/run/bmp" >/dev/null
 cmake --build "$WEB_OBJ" -j"$(nproc)"
 
 mkdir -p "$WEB_OUT"
 cp "$WEB_OBJ"/rings.js "$WEB_OBJ"/rings.wasm "$WEB_OBJ"/rings.data "$WEB_OUT"/
 cp "$RINGS_ROOT"/web/index.html "$RINGS_ROOT"/web/page.js "$WEB_OUT"/
+# A native build configured before the page existed registers the browser checks now.
+if [ -f "$RINGS_BUILD/CMakeCache.txt" ]; then
+    cmake "$RINGS_BUILD" >/dev/null
+fi
 echo "The page is in $WEB_OUT"

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "app/best_scores.h"
+#include "app/data_paths.h"
 #include "app/scene.h"
 #include "app/shell.h"
-#include "platform/web_backend.h"
 #include "game/game_scene.h"
+#include "platform/web_backend.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 #include "scenes/title_scene.h"
@@ -92,6 +93,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsStartGame(uint32_t clock) {
     if (::chdir("/rings") != 0) {
         return 0;
     }
+    useDataPlaces(findDataPlaces(currentEnvironment())); // bmp/ here: the classic layout
+    reportDataPlaces();
     live = std::make_unique<LiveGame>();
     live->backend.setClock(clock);
     live->config.backend = &live->backend;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/data_paths.h"
 #include "app/options.h"
 #include "app/script.h"
 #include "app/shell.h"
@@ -38,6 +39,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunCommand(int argc, const char* const*
     case OptionsOutcome::Run:
         break;
     }
+    useDataPlaces(findDataPlaces(currentEnvironment()));
     if (!options.headless) {
         printError("the page runs only headless commands");
         return 2;
@@ -52,6 +54,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunCommand(int argc, const char* const*
         printError(message);
         return 2;
     }
+    reportDataPlaces();
     HeadlessBackend backend;
     ScriptPlayer player(script);
     ShellConfig config;
