@@ -14,17 +14,20 @@
   const SlotFrame = 1;
   const SlotEnded = 2;
 
-  // The codes the backend turns into window messages (web_backend.cpp).
-  const EventEscapeReleased = 0;
-  const EventActivated = 2;
-  const EventDeactivated = 3;
+  // The messages the backend takes from the page (PageMessage in web_backend.h).
+  const MessageEscapeReleased = 0;
+  const MessageShown = 1;
+  const MessageHidden = 2;
+  const MessageTogglePause = 3;
+  const MessageToggleMute = 4;
 
   const Left = 0;
   const Right = 1;
   const Up = 2;
   const Down = 3;
   const Fire = 4;
-  // Physical keys, so the keypad counts whatever NumLock says; arrows stand in for the keypad.
+  // Keys by their place, so the keypad counts whatever NumLock says; the arrows stand in for
+  // the keypad. Z and X fire by their labels as well (event.key), wherever a layout puts them.
   const KeyButtons = {
     ArrowLeft: Left, Numpad4: Left,
     ArrowRight: Right, Numpad6: Right,
@@ -32,12 +35,18 @@
     ArrowDown: Down, Numpad2: Down,
     KeyZ: Fire, KeyX: Fire, Space: Fire, ControlLeft: Fire, ControlRight: Fire,
   };
+  const FireLabels = ['z', 'x'];
+  // Keys that would otherwise scroll the page.
+  const QuietKeys = ['Escape', 'PageUp', 'PageDown', 'Home', 'End'];
   // A stick must be pushed almost to the end of its travel, on the same 0..65535 scale as the
-  // desktop reads; face buttons 0-3 fire, the d-pad (12-15 in the standard layout) steers.
+  // desktop reads. Standard layout: face buttons 0-3 fire, the d-pad (12-15) steers, Start (9)
+  // pauses and Back (8) acts as Escape when let go.
   const StickLow = 1000;
   const StickHigh = 60000;
   const PadFireButtons = [0, 1, 2, 3];
   const PadDirections = [[14, Left], [15, Right], [12, Up], [13, Down]];
+  const PadBack = 8;
+  const PadStart = 9;
 
   const canvas = document.getElementById('screen');
   const card = document.getElementById('card');
@@ -97,31 +106,47 @@
 
   // --- Keys, gamepads, focus ---------------------------------------------------------------
 
-  const heldKeys = new Set();
+  const heldKeys = new Map(); // code -> button
   const events = [];
   let focused = true; // being shown counts as activation, as the desktop's first showing does
-  let active = !document.hidden;
+  let active = false;
 
   function noteActivity() {
     const now = focused && !document.hidden;
-    if (now !== active) {
+    if (now !== active && game.running) {
       active = now;
-      events.push(now ? EventActivated : EventDeactivated);
+      events.push(now ? MessageShown : MessageHidden);
     }
   }
 
-  window.addEventListener('keydown', (event) => {
-    const mapped = event.code in KeyButtons;
-    if (mapped || event.code === 'Escape' || event.code.startsWith('Page') ||
-        event.code === 'Home' || event.code === 'End') {
-      event.preventDefault(); // no scrolling, no browser shortcut for the game's keys
+  function buttonOfKey(event) {
+    if (event.code in KeyButtons) {
+      return KeyButtons[event.code];
     }
-    if (mapped) {
-      heldKeys.add(event.code);
+    return FireLabels.includes(event.key.toLowerCase()) ? Fire : -1;
+  }
+
+  window.addEventListener('keydown', (event) => {
+    const button = buttonOfKey(event);
+    if (button >= 0 || QuietKeys.includes(event.code)) {
+      event.preventDefault();
     }
     sound.unlock();
-    if (game.ended && mapped && KeyButtons[event.code] === Fire) {
-      startGame();
+    if (button >= 0) {
+      heldKeys.set(event.code, button);
+      if (game.ended && button === Fire) {
+        startGame();
+      }
+      return;
+    }
+    if (event.repeat || !game.running) {
+      return;
+    }
+    const label = event.key.toLowerCase();
+    if (label === 'p' || event.code === 'Pause') {
+      events.push(MessageTogglePause);
+    } else if (label === 'm') {
+      events.push(MessageToggleMute);
     }
   });
   window.addEventListener('keyup', (event) => {
@@ -129,7 +154,7 @@
     if (event.code === 'Escape') {
       event.preventDefault();
       if (game.running) {
-        events.push(EventEscapeReleased); // Escape acts when it is let go
+        events.push(MessageEscapeReleased); // Escape acts when it is let go
       }
     }
   });
@@ -144,18 +169,14 @@
   });
   document.addEventListener('visibilitychange', noteActivity);
   canvas.addEventListener('pointerdown', () => {
+    window.focus();
     canvas.focus();
     sound.unlock();
   });
 
-  function firstPad() {
-    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
-    for (const pad of pads) {
-      if (pad && pad.connected) {
-        return pad;
-      }
-    }
-    return null;
+  function connectedPads() {
+    const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
+    return pads.filter((pad) => pad && pad.connected);
   }
 
   function pressed(pad, index) {
@@ -166,25 +187,40 @@
     return Math.round((value + 1) * 32767.5);
   }
 
-  // A gamepad, when one answers, is the device; otherwise the keyboard. Never both at once.
+  // Start and Back are messages, as their presses and releases are on the desktop.
+  const padStates = new Map(); // index -> [start held, back held]
+  function pollPadMessages() {
+    for (const pad of connectedPads()) {
+      const [start, back] = padStates.get(pad.index) || [false, false];
+      const nowStart = pressed(pad, PadStart);
+      const nowBack = pressed(pad, PadBack);
+      if (nowStart && !start) {
+        events.push(MessageTogglePause);
+      }
+      if (back && !nowBack) {
+        events.push(MessageEscapeReleased);
+      }
+      padStates.set(pad.index, [nowStart, nowBack]);
+    }
+  }
+
+  // The keyboard and every gamepad together.
   function sampleButtons() {
     const held = [false, false, false, false, false];
-    const pad = firstPad();
-    if (pad) {
+    for (const button of heldKeys.values()) {
+      held[button] = true;
+    }
+    for (const pad of connectedPads()) {
       const x = stickTravel(pad.axes.length > 0 ? pad.axes[0] : 0);
       const y = stickTravel(pad.axes.length > 1 ? pad.axes[1] : 0);
-      held[Left] = x < StickLow;
-      held[Right] = x > StickHigh;
-      held[Up] = y < StickLow;
-      held[Down] = y > StickHigh;
+      held[Left] = held[Left] || x < StickLow;
+      held[Right] = held[Right] || x > StickHigh;
+      held[Up] = held[Up] || y < StickLow;
+      held[Down] = held[Down] || y > StickHigh;
       for (const [index, button] of PadDirections) {
         held[button] = held[button] || pressed(pad, index);
       }
-      held[Fire] = PadFireButtons.some((index) => pressed(pad, index));
-      return held;
-    }
-    for (const code of heldKeys) {
-      held[KeyButtons[code]] = true;
+      held[Fire] = held[Fire] || PadFireButtons.some((index) => pressed(pad, index));
     }
     return held;
   }
@@ -266,6 +302,7 @@
       schedule();
       return;
     }
+    pollPadMessages();
     const outcome = module._ringsRunSlot(slotClock(game.due));
     const done = performance.now();
     if (outcome === SlotFrame) {
@@ -295,6 +332,8 @@
     loadStoredScores();
     game.ended = false;
     game.running = true;
+    events.length = 0;
+    active = false; // a new game's window starts inactive until shown
     game.due = Math.ceil(performance.now());
     if (!module._ringsStartGame(slotClock(game.due))) {
       game.running = false;
@@ -405,9 +444,6 @@
     },
     nextEvent() {
       return events.length > 0 ? events.shift() : -1;
-    },
-    startsActive() {
-      return active;
     },
     show,
     sample: sampleButtons,

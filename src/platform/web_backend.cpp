@@ -16,7 +16,6 @@ EM_JS(void, webCloseDisplay, (), { Module.page.closeDisplay(); });
 EM_JS(void, webWindowClosed, (), { Module.page.windowClosed(); });
 EM_JS(void, webHideCursor, (), { Module.page.hideCursor(); });
 EM_JS(int, webNextEvent, (), { return Module.page.nextEvent(); });
-EM_JS(int, webStartsActive, (), { return Module.page.startsActive() ? 1 : 0; });
 EM_JS(void, webShow, (const uint32_t* rgba, int width, int height), {
     Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
@@ -29,11 +28,6 @@ EM_JS(void, webSample, (int32_t* down, int count), {
 // clang-format on
 
 namespace {
-
-// The codes web/page.js gives its events, in the order of SystemEvent.
-constexpr SystemEvent EventOfCode[] = {SystemEvent::EscapeReleased, SystemEvent::CloseRequested,
-                                       SystemEvent::Activated, SystemEvent::Deactivated,
-                                       SystemEvent::Other};
 
 // Every RGB565 value as the canvas's bytes R, G, B, A in memory order, widened as snapshots are.
 const std::array<uint32_t, 65536>& rgbaTable() {
@@ -85,23 +79,43 @@ void WebBackend::hideCursor() {
 }
 
 bool WebBackend::nextEvent(SystemEvent& event) {
+    // Focus and pause come and go in any order; the shell hears whenever frames stop or resume,
+    // in the pass of the message that made them (a pause that ends with its scene has none).
+    if (pause.changed()) {
+        event = reportActivity();
+        return true;
+    }
     const int code = webNextEvent();
     if (code < 0) {
         return false;
     }
-    constexpr int codes = static_cast<int>(sizeof EventOfCode / sizeof EventOfCode[0]);
-    event = code < codes ? EventOfCode[code] : SystemEvent::Other;
-    // As on the desktop, a page without the focus says so over its last picture.
-    if (event == SystemEvent::Deactivated) {
-        setCard(Card::Inactive);
-    } else if (event == SystemEvent::Activated) {
-        setCard(Card::None);
-    }
+    event = handle(static_cast<PageMessage>(code));
     return true;
 }
 
-bool WebBackend::startsActive() const {
-    return webStartsActive() != 0;
+SystemEvent WebBackend::handle(PageMessage message) {
+    switch (message) {
+    case PageMessage::EscapeReleased:
+        return SystemEvent::EscapeReleased;
+    case PageMessage::Shown:
+    case PageMessage::Hidden:
+        pause.setFocused(message == PageMessage::Shown);
+        break;
+    case PageMessage::TogglePause:
+        pause.togglePause();
+        break;
+    case PageMessage::ToggleMute:
+        if (toggleMute != nullptr) {
+            toggleMute();
+        }
+        return SystemEvent::Other;
+    }
+    return pause.changed() ? reportActivity() : SystemEvent::Other;
+}
+
+SystemEvent WebBackend::reportActivity() {
+    setCard(pause.card());
+    return pause.report() ? SystemEvent::Activated : SystemEvent::Deactivated;
 }
 
 void WebBackend::present(const uint16_t* pixels, int pitchPixels) {

@@ -7,6 +7,16 @@
 
 #include "platform/backend.h"
 #include "platform/pause_card.h"
+#include "platform/pause_state.h"
+
+// What web/page.js reports, one message at a time.
+enum class PageMessage {
+    EscapeReleased = 0, // Escape, or a pad's Back, let go
+    Shown = 1,          // the page is visible and has the focus
+    Hidden = 2,         // the page lost the focus or went out of sight
+    TogglePause = 3,    // P, Pause or a pad's Start
+    ToggleMute = 4,     // M
+};
 
 class WebBackend : public SystemBackend {
   public:
@@ -21,7 +31,9 @@ class WebBackend : public SystemBackend {
     void destroyWindow() override;
     void hideCursor() override;
     bool nextEvent(SystemEvent& event) override;
-    bool startsActive() const override;
+    // As a desktop window, the page is inactive until it is first shown.
+    bool startsActive() const override { return false; }
+    void setPausable(bool can) override { pause.setPausable(can); }
     void restoreDisplay() override {}
     void present(const uint16_t* pixels, int pitchPixels) override;
     uint32_t milliseconds() override { return clock; }
@@ -31,18 +43,24 @@ class WebBackend : public SystemBackend {
 
     // The driver sets the clock to the time of the frame slot it is about to run.
     void setClock(uint32_t milliseconds) { clock = milliseconds; }
+    // Told when M is pressed.
+    void onToggleMute(void (*toggle)()) { toggleMute = toggle; }
 
   private:
+    SystemEvent handle(PageMessage message);
+    SystemEvent reportActivity();
     // The card over the picture from now on, shown at once over the last picture.
     void setCard(Card shown);
     void show(const uint16_t* pixels, int pitchPixels);
 
     uint32_t clock = 0;
+    PauseState pause;
+    void (*toggleMute)() = nullptr;
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<uint32_t[]> rgba; // the picture as the canvas takes it
     Card card = Card::None;
     const uint16_t* lastPixels = nullptr; // the back buffer, which outlives the presentation
     int lastPitch = 0;
     std::vector<uint16_t> carded; // the picture with the card over it
-    int width = 0;
-    int height = 0;
-    std::unique_ptr<uint32_t[]> rgba; // the picture as the canvas takes it
 };
