@@ -134,9 +134,6 @@
     sound.unlock();
     if (button >= 0) {
       heldKeys.set(event.code, button);
-      if (game.ended && button === Fire) {
-        startGame();
-      }
       return;
     }
     if (event.repeat || !game.running) {
@@ -151,6 +148,10 @@
   });
   window.addEventListener('keyup', (event) => {
     heldKeys.delete(event.code);
+    if (game.ended && buttonOfKey(event) === Fire) {
+      startGame(); // on the release, so the new title does not see the key held
+      return;
+    }
     if (event.code === 'Escape') {
       event.preventDefault();
       if (game.running) {

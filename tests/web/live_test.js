@@ -31,7 +31,7 @@ fs.mkdirSync(shotDir, { recursive: true });
 // frame that sees Fire (frame 2), the grid opens on stage 0 and the highlight glides to a stage
 // within a second; Fire on the grid starts a stage at its Ready card.
 const ReferenceRuns = {
-  title: ['seed 0\n- x200\n', 199],
+  title: ['seed 0\n- x210\n', 205],
   grid0: ['seed 0\n- x2\nF\n- x40\n', 42],
   grid1: ['seed 0\n- x2\nF\nR\n- x40\n', 43],
   stage0Ready: ['seed 0\n- x2\nF\n-\nF\n- x20\n', 24],
@@ -114,7 +114,8 @@ async function screenshot(page, name) {
 
 async function expectScreen(page, expected, shot) {
   await screenshot(page, shot);
-  const seen = pictures.closest(await pictures.canvasPicture(page), references);
+  const screens = { title: references.title, grid: references.grid0, stage: references.stage0Ready };
+  const seen = pictures.closest(await pictures.canvasPicture(page), screens);
   assert.strictEqual(seen.name, expected, shot + ': ' + JSON.stringify(seen.fractions));
   return seen.fractions[expected];
 }
@@ -141,13 +142,14 @@ test('keys play the game', async () => {
   assert.match(keys, /Arrows/);
   assert.match(keys, /Z/);
   assert.match(keys, /Esc/);
-  await framesAdvance(page, 20);
-  await expectScreen(page, 'title', 'live-1-title');
+  // Once the rings have flown (whatever the seed) both words stand and the prompt is lit.
+  await page.waitForFunction(() => window.ringsStatus().frame >= 200, null, { timeout: 15000 });
+  assert.ok(await expectScreen(page, 'title', 'live-1-title') > 0.97);
 
   await tap(page, 'KeyZ');
   await waitForScene(page, 'select');
   await page.waitForTimeout(600);
-  assert.ok(await expectScreen(page, 'grid0', 'live-2-grid') > 0.97);
+  assert.ok(await expectScreen(page, 'grid', 'live-2-grid') > 0.97);
 
   assert.strictEqual(highlightedCell(await pictures.canvasPicture(page)), 0);
   // The arrows, and the keypad as well, move the highlight, which glides over within a second.
@@ -162,7 +164,7 @@ test('keys play the game', async () => {
   await tap(page, 'KeyZ');
   await waitForScene(page, 'game');
   await framesAdvance(page, 10);
-  await expectScreen(page, 'stage0Ready', 'live-5-stage-ready');
+  await expectScreen(page, 'stage', 'live-5-stage-ready');
   await framesAdvance(page, 60); // the Ready card's 56 frames are over
   const calm = await pictures.canvasPicture(page);
   const empty = pictures.differing(calm, references.stage0Ready, FireLane);
@@ -176,15 +178,27 @@ test('keys play the game', async () => {
   const shots = pictures.differing(firing, references.stage0Ready, FireLane);
   assert.ok(shots > 40, 'shots in the lane while Z is held: ' + shots + ' pixels differ');
 
+  // P pauses the stage with the card over it, and P again goes on.
+  await tap(page, 'KeyP');
+  await page.waitForTimeout(200);
+  const paused = (await status(page)).frame;
+  await page.waitForTimeout(500);
+  assert.ok((await status(page)).frame - paused <= 1, 'no frame runs while paused');
+  await screenshot(page, 'live-7-paused');
+  await tap(page, 'KeyP');
+  await framesAdvance(page, 5);
+
   await tap(page, 'Escape');
   await waitForScene(page, 'select');
   await page.waitForTimeout(300);
-  await screenshot(page, 'live-7-back-on-the-grid');
+  await screenshot(page, 'live-8-back-on-the-grid');
   await tap(page, 'Escape');
   await page.waitForFunction(() => window.ringsStatus().scene === null);
-  await screenshot(page, 'live-8-quit');
+  await screenshot(page, 'live-9-quit');
   const card = await page.evaluate(() => document.getElementById('card').hidden);
   assert.strictEqual(card, false, 'the page says the game is over');
+  await tap(page, 'KeyZ'); // and Z plays again
+  await waitForScene(page, 'title');
   assert.deepStrictEqual(page.problems, []);
   await context.close();
 });
