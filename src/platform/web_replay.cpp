@@ -7,10 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "app/best_scores.h"
 #include "app/data_paths.h"
 #include "app/options.h"
+#include "app/output_paths.h"
+#include "app/recorder.h"
 #include "app/script.h"
 #include "app/shell.h"
+#include "app/snapshot_files.h"
 #include "app/trace.h"
 #include "platform/headless_backend.h"
 
@@ -19,6 +23,16 @@ namespace {
 void printError(const std::string& message) {
     const bool named = message.rfind("rings: ", 0) == 0;
     std::fprintf(stderr, "%s%s\n", named ? "" : "rings: ", message.c_str());
+}
+
+bool prepareOutputs(const Options& options, Recorder& recorder, TraceWriter& trace,
+                    SnapshotFiles& snapshots, std::string& message) {
+    if (!checkOutputPaths(options, bestScoresPath(), message)) {
+        return false;
+    }
+    return (options.recordFile.empty() || recorder.open(options.recordFile, message)) &&
+           (options.traceFile.empty() || trace.open(options.traceFile, message)) &&
+           snapshots.prepare(options.snapshots, message);
 }
 
 } // namespace
@@ -39,18 +53,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunCommand(int argc, const char* const*
     case OptionsOutcome::Run:
         break;
     }
-    useDataPlaces(findDataPlaces(currentEnvironment()));
     if (!options.headless) {
         printError("the page runs only headless commands");
         return 2;
     }
+    useDataPlaces(findDataPlaces(currentEnvironment()));
     InputScript script;
     if (!options.inputFile.empty() && !loadScript(options.inputFile, script, message)) {
         printError(message);
         return 2;
     }
+    Recorder recorder;
     TraceWriter trace;
-    if (!options.traceFile.empty() && !trace.open(options.traceFile, message)) {
+    SnapshotFiles snapshots;
+    if (!prepareOutputs(options, recorder, trace, snapshots, message)) {
         printError(message);
         return 2;
     }
@@ -62,7 +78,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunCommand(int argc, const char* const*
     config.hasSeed = options.hasSeed || script.hasSeed;
     config.seed = options.hasSeed ? options.seed : script.seed;
     config.script = options.inputFile.empty() ? nullptr : &player;
+    config.recorder = options.recordFile.empty() ? nullptr : &recorder;
     config.trace = options.traceFile.empty() ? nullptr : &trace;
-    config.snapshots = options.snapshots;
+    config.snapshots = &snapshots;
     return runApplication(config);
 }

@@ -68,9 +68,9 @@ struct RunResult {
     std::vector<std::string> trace; // one entry per frame run
 };
 
-// With RINGS_SCRIPT_DUMP naming a directory, every script run here is also left there (with
-// the frames it snapshots), so that the browser checks replay the very same runs (tests/web).
-inline void dumpScript(const std::string& text, const ShellConfig& config) {
+// With RINGS_SCRIPT_DUMP naming a directory, every script run here is also left there, so that
+// the browser checks replay the very same runs (tests/web).
+inline void dumpScript(const std::string& text) {
     const char* dump = std::getenv("RINGS_SCRIPT_DUMP");
     if (dump == nullptr || *dump == '\0') {
         return;
@@ -81,19 +81,15 @@ inline void dumpScript(const std::string& text, const ShellConfig& config) {
         c = std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' ? c : '_';
     }
     static int runs = 0;
-    const fs::path base = fs::path(dump) / (name + "." + std::to_string(++runs));
-    std::ofstream(base.string() + ".txt", std::ios::binary) << text;
-    std::ofstream frames(base.string() + ".frames");
-    for (const SnapshotRequest& snapshot : config.snapshots) {
-        frames << snapshot.frame << "\n";
-    }
+    std::ofstream(fs::path(dump) / (name + "." + std::to_string(++runs) + ".txt"), std::ios::binary)
+        << text;
 }
 
 // Runs the script headless in the current directory, as `rings --headless --input` does, with
 // whatever else `config` asks for (recorder, observer, snapshots); the trace goes to traceFile.
 inline RunResult runHeadless(const std::string& text, ShellConfig config = {},
                              const std::string& traceFile = "trace.jsonl") {
-    dumpScript(text, config);
+    dumpScript(text);
     InputScript script;
     std::string error;
     EXPECT_TRUE(parseScript(text, "test", script, error)) << error;

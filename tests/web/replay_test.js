@@ -24,7 +24,8 @@ const { serve, openBrowser, openPage } = require('./lib/harness');
 const native = require('./lib/native');
 
 // The scripts kept here, and the frames of each that are compared as snapshots (frames a run
-// never reaches must be missing on both sides).
+// never reaches must be missing on both sides). The other scripts snapshot their first, middle
+// and last frames and the one after the last.
 const OwnSnapshots = {
   'title-through.txt': [0, 100, 239, 240],
   'grid-walk.txt': [3, 50, 80, 99],
@@ -109,6 +110,11 @@ test('replays match the native headless runs', async (t) => {
   assert.ok(scripts.length >= 20, 'found only ' + scripts.length + ' scripts');
   for (const script of scripts) {
     await t.test(script.name, async () => {
+      if (script.snapshots === null) {
+        const run = await native.runHeadless(rings, path.join(runDir, 'bmp'), script.text);
+        const frames = run.trace ? run.trace.split('\n').length - 1 : 0;
+        script.snapshots = [0, Math.floor(frames / 2), Math.max(frames - 1, 0), frames];
+      }
       const [expected, outcome] = await Promise.all([
         native.runHeadless(rings, path.join(runDir, 'bmp'), script.text, script.snapshots),
         replayInPage(script.text, { snapshots: script.snapshots }),

@@ -43,8 +43,8 @@ function runHeadless(rings, bmpDir, scriptText, snapshots = [], prefDat = null) 
   });
 }
 
-// Every script the whole-run, record-and-replay and snapshot tests run, with the frames each
-// snapshots, as the unit tests leave them when asked to (RINGS_SCRIPT_DUMP).
+// Every script the whole-run, record-and-replay and snapshot tests run, as the unit tests leave
+// them when asked to (RINGS_SCRIPT_DUMP).
 function unitTestScripts(unitTests) {
   const dir = temporaryDirectory('dump');
   return new Promise((resolve, reject) => {
@@ -56,15 +56,11 @@ function unitTestScripts(unitTests) {
           return;
         }
         const scripts = fs.readdirSync(dir).filter((name) => name.endsWith('.txt')).sort()
-          .map((name) => {
-            const frames = path.join(dir, name.replace(/\.txt$/, '.frames'));
-            return {
-              name: 'unit/' + name,
-              text: fs.readFileSync(path.join(dir, name), 'utf8'),
-              snapshots: fs.existsSync(frames)
-                ? fs.readFileSync(frames, 'utf8').split('\n').filter(Boolean).map(Number) : [],
-            };
-          });
+          .map((name) => ({
+            name: 'unit/' + name,
+            text: fs.readFileSync(path.join(dir, name), 'utf8'),
+            snapshots: null, // chosen from the run's length
+          }));
         fs.rmSync(dir, { recursive: true, force: true });
         resolve(scripts);
       });
@@ -75,7 +71,7 @@ function unitTestScripts(unitTests) {
 function shellTestScripts(sourceDir) {
   const file = path.join(sourceDir, 'tests/e2e/record_replay.sh');
   const match = /<<'SCRIPT'\n([\s\S]*?)\nSCRIPT\n/.exec(fs.readFileSync(file, 'utf8'));
-  return match ? [{ name: 'e2e/record_replay.sh', text: match[1] + '\n', snapshots: [] }] : [];
+  return match ? [{ name: 'e2e/record_replay.sh', text: match[1] + '\n', snapshots: null }] : [];
 }
 
 module.exports = { runHeadless, unitTestScripts, shellTestScripts, temporaryDirectory };
