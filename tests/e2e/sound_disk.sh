@@ -39,7 +39,8 @@ new_workdir() {
 }
 
 # window_run NAME VAR=VALUE... -- ARGS...: the script in a window on a private Xvfb of its own,
-# so that runs side by side never take each other's focus; leaves rc, stdout and stderr.
+# so that runs side by side never take each other's focus; in the background, leaving rc,
+# stdout and stderr.
 window_run() {
     local name=$1 work="$tmp/$1"
     shift
@@ -63,8 +64,10 @@ window_run() {
     ) &
 }
 
+# The run that is listened to goes alone, so that nothing else keeps it from its pace.
 window_run played SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw RINGS_REPORT_AUDIO_LATENCY=1 \
     -- --sound-log sound.log
+wait
 window_run muted SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw -- --mute
 window_run deviceless SDL_AUDIODRIVER=no-such-driver --
 new_workdir headless
