@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The style checks: clang-format leaves every C++ file as it is, and clang-tidy (the checks in
-# .clang-tidy) finds nothing in src/ and tools/. clang-tidy reads the compile commands of a
-# configure-only build directory and runs on every core.
+# The style checks: clang-format leaves every C++ file as it is, docs/hacking.md lists the
+# include graph of src/ as it is, and clang-tidy (the checks in .clang-tidy) finds nothing in
+# src/ and tools/. clang-tidy reads the compile commands of a configure-only build directory and
+# runs on every core.
 #
 # Usage: scripts/lint.sh [FILE_REGEX]   (default: every source under src/ and tools/)
 set -euo pipefail
@@ -14,6 +15,15 @@ failed=0
 mapfile -t sources < <(git ls-files -- '*.cpp' '*.h')
 if ! clang-format --dry-run --Werror "${sources[@]}"; then
     echo "rings: clang-format would change the files above; run clang-format -i on them" >&2
+    failed=1
+fi
+
+# The folder graph that docs/hacking.md lists must be the tree's.
+drawn=$(awk '/<!-- include-graph -->/ { f = 1; next } f && /^```text/ { g = 1; next }
+    g && /^```/ { exit } g' docs/hacking.md)
+if [ "$drawn" != "$(scripts/include_graph.sh)" ]; then
+    diff <(echo "$drawn") <(scripts/include_graph.sh) >&2 || true
+    echo "rings: docs/hacking.md lists another include graph than scripts/include_graph.sh finds" >&2
     failed=1
 fi
 

@@ -67,10 +67,8 @@ bool OutputFile::prepare(std::string_view optionName, const std::string& file, s
     int failure = 0;
     if (::stat(path.c_str(), &info) == 0) {
         failure = check(info);
-    } else if (errno != ENOENT) {
-        failure = errno;
-    } else if (::access(directoryOf(path).c_str(), W_OK | X_OK) != 0) {
-        failure = errno;
+    } else if (errno != ENOENT || ::access(directoryOf(path).c_str(), W_OK | X_OK) != 0) {
+        failure = errno; // of stat, or of access when only the file is missing
     }
     if (failure == 0) {
         return true;

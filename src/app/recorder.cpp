@@ -1,5 +1,6 @@
 #include "app/recorder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -20,8 +21,9 @@ void Recorder::writeSeed(uint32_t seed) {
         return;
     }
     char line[MaxLineBytes];
-    std::memcpy(line, "seed ", 5);
-    char* end = std::to_chars(line + 5, line + sizeof line - 1, seed).ptr; // 10 digits at most
+    constexpr std::string_view SeedWord = "seed ";
+    char* end = std::copy(SeedWord.begin(), SeedWord.end(), line);
+    end = std::to_chars(end, line + sizeof line - 1, seed).ptr; // 10 digits at most
     *end++ = '\n';
     append(std::string_view(line, static_cast<size_t>(end - line)));
     flush();

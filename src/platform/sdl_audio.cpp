@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "app/constants.h"
@@ -89,7 +90,7 @@ struct Playback {
 // a frame touches no audio at all.
 class SdlAudio final : public SoundListener {
   public:
-    explicit SdlAudio(const AudioSettings& settings) : settings(settings) {}
+    explicit SdlAudio(AudioSettings settings) : settings(std::move(settings)) {}
     ~SdlAudio() override;
 
     void soundsOfFrame(uint64_t frame, const SoundCue* cues, int count) override;
@@ -150,7 +151,7 @@ bool SdlAudio::start() {
     rate = have.freq;
     deviceFrames = have.samples;
     frameFrames = rate * static_cast<int>(FrameMilliseconds) / 1000;
-    buffer.resize(static_cast<size_t>(2 * frameFrames * Channels));
+    buffer.resize(2 * static_cast<size_t>(frameFrames) * Channels);
     playback = std::make_unique<Playback>(rate);
     playback->mixer.setVolume(settings.volume);
     playback->mixer.setMuted(settings.muted);

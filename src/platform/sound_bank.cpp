@@ -20,7 +20,7 @@ bool SoundBank::load(const std::string& directory, std::string& error) {
             clips[i].clear();
         }
         if (!why.empty() && complete) {
-            error = path + ": " + why;
+            error.assign(path).append(": ").append(why);
             complete = false;
         }
     }

@@ -68,7 +68,8 @@ double glideFactor(double start, double end, int n) {
 } // namespace
 
 int samplesFor(double seconds) {
-    return static_cast<int>(seconds * SampleRate + 0.5);
+    // Halves round up, as every sound was drawn; durations are never negative.
+    return static_cast<int>(seconds * SampleRate + 0.5); // NOLINT(bugprone-incorrect-roundings)
 }
 
 double sineOfTurns(double turns) {
