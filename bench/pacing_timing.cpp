@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/constants.h"
 #include "app/pacing.h"
 #include "app/random.h"
 #include "game/game_scene.h"
@@ -41,21 +42,16 @@ double processCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The real backend with two changes: the moment of each flip is noted (it follows the end of
-// waitFrame directly), and in the busy-wait build idling returns at once, so waitFrame spins.
-class TimedBackend final : public SystemBackend {
+// The real backend with three services replaced: the moment of each flip is noted (it follows
+// the end of waitFrame directly), in the busy-wait build idling returns at once, so waitFrame
+// spins, and no button is ever held.
+class TimedPresenter final : public Presenter {
   public:
-    TimedBackend(SystemBackend& inner, bool busyWait) : inner(inner), busyWait(busyWait) {}
-
-    bool openWindow(std::string& error) override { return inner.openWindow(error); }
+    explicit TimedPresenter(Presenter& inner) : inner(inner) {}
     bool openDisplay(int w, int h, std::string& error) override {
         return inner.openDisplay(w, h, error);
     }
     void closeDisplay() override { inner.closeDisplay(); }
-    void destroyWindow() override { inner.destroyWindow(); }
-    void hideCursor() override { inner.hideCursor(); }
-    bool nextEvent(SystemEvent& event) override { return inner.nextEvent(event); }
-    bool startsActive() const override { return inner.startsActive(); }
     void restoreDisplay() override { inner.restoreDisplay(); }
     void present(const uint16_t* pixels, int pitch) override {
         if (recording) {
@@ -63,20 +59,32 @@ class TimedBackend final : public SystemBackend {
         }
         inner.present(pixels, pitch);
     }
+
+    bool recording = false;
+    std::vector<SteadyClock::time_point> flips;
+
+  private:
+    Presenter& inner;
+};
+
+class PacedClock final : public SystemClock {
+  public:
+    PacedClock(SystemClock& inner, bool busyWait) : inner(inner), busyWait(busyWait) {}
     uint32_t milliseconds() override { return inner.milliseconds(); }
     void idleUntil(uint32_t deadline) override {
         if (!busyWait) {
             inner.idleUntil(deadline);
         }
     }
-    void sample(InputFrame& frame) override { frame = InputFrame{}; }
-
-    bool recording = false;
-    std::vector<SteadyClock::time_point> flips;
 
   private:
-    SystemBackend& inner;
+    SystemClock& inner;
     bool busyWait;
+};
+
+class NoButtons final : public InputSource {
+  public:
+    void sample(InputFrame& frame) override { frame = InputFrame{}; }
 };
 
 struct Mode {
@@ -96,17 +104,21 @@ double percentile(std::vector<double> values, int percent) {
 }
 
 bool measure(const Mode& mode, bool busyWait, int frames, Result& result) {
-    std::unique_ptr<SystemBackend> sdl = createSdlBackend(mode.sdl);
-    TimedBackend backend(*sdl, busyWait);
-    backend.flips.reserve(static_cast<size_t>(frames) + 1);
+    std::unique_ptr<Backend> sdl = createSdlBackend(mode.sdl);
+    const Platform platform = sdl->services();
+    TimedPresenter presenter(*platform.presenter);
+    PacedClock clock(*platform.clock, busyWait);
+    NoButtons buttons;
+    presenter.flips.reserve(static_cast<size_t>(frames) + 1);
     std::string error;
-    if (!backend.openWindow(error) || !initDisplay(backend, 640, 480, 16)) {
+    if (!platform.window->openWindow(error) ||
+        !initDisplay(presenter, ScreenWidth, ScreenHeight, ScreenBitsPerPixel)) {
         std::fprintf(stderr, "pacing_timing: %s\n", error.empty() ? "no display" : error.c_str());
         shutdownDisplay();
         return false;
     }
-    setPacingClock(&backend);
-    setInputSource(&backend);
+    setPacingClock(&clock);
+    setInputSource(&buttons);
     clearInput();
     lastFrameTime = 0;
     seedRandom(1);
@@ -120,7 +132,7 @@ bool measure(const Mode& mode, bool busyWait, int frames, Result& result) {
     // way so that every frame is one of play.
     SystemEvent event{};
     auto runFrame = [&] {
-        while (backend.nextEvent(event)) {
+        while (platform.events->nextEvent(event)) {
         }
         game.invincibleTimer = 1000;
         game.frame();
@@ -128,7 +140,7 @@ bool measure(const Mode& mode, bool busyWait, int frames, Result& result) {
     for (int i = 0; i < 60; ++i) {
         runFrame(); // the window settles, the margin is learnt
     }
-    backend.recording = true;
+    presenter.recording = true;
     const double cpu0 = processCpuSeconds();
     const auto wall0 = SteadyClock::now();
     for (int i = 0; i <= frames; ++i) {
@@ -143,9 +155,9 @@ bool measure(const Mode& mode, bool busyWait, int frames, Result& result) {
 
     std::vector<double> periods;
     std::vector<double> deviations;
-    for (size_t i = 1; i < backend.flips.size(); ++i) {
+    for (size_t i = 1; i < presenter.flips.size(); ++i) {
         const double ms =
-            std::chrono::duration<double, std::milli>(backend.flips[i] - backend.flips[i - 1])
+            std::chrono::duration<double, std::milli>(presenter.flips[i] - presenter.flips[i - 1])
                 .count();
         periods.push_back(ms);
         deviations.push_back(std::fabs(ms - 30.0));

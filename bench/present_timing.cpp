@@ -52,9 +52,10 @@ struct Mode {
 // window surface and back to the streaming texture.
 bool measure(const Mode& mode, bool throughRenderer, int frames, Result& result) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, throughRenderer ? "software" : "");
-    std::unique_ptr<SystemBackend> backend = createSdlBackend(mode.sdl);
+    std::unique_ptr<Backend> backend = createSdlBackend(mode.sdl);
+    const Platform sdl = backend->services();
     std::string error;
-    if (!backend->openWindow(error) || !initDisplay(*backend, 640, 480, 16)) {
+    if (!sdl.window->openWindow(error) || !initDisplay(*sdl.presenter, 640, 480, 16)) {
         std::fprintf(stderr, "present_timing: %s\n",
                      error.empty() ? displayError().c_str() : error.c_str());
         shutdownDisplay();
@@ -66,7 +67,7 @@ bool measure(const Mode& mode, bool throughRenderer, int frames, Result& result)
     SystemEvent event{};
     // Let the window appear and settle before timing.
     for (int i = 0; i < 30; ++i) {
-        while (backend->nextEvent(event)) {
+        while (sdl.events->nextEvent(event)) {
         }
         paintBackBuffer(canvas, pixels, i);
         flipFrame();
@@ -74,7 +75,7 @@ bool measure(const Mode& mode, bool throughRenderer, int frames, Result& result)
     }
     double cpu = 0;
     for (int i = 0; i < frames; ++i) {
-        while (backend->nextEvent(event)) {
+        while (sdl.events->nextEvent(event)) {
         }
         paintBackBuffer(canvas, pixels, i);
         const double cpu0 = processCpuSeconds();

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_run.h"
 #include "app/scene.h"
 #include "app/script.h"
 #include "app/shell.h"
@@ -154,23 +155,18 @@ void run(const Plan& plan, FrameLog& log, bool traced) {
         std::exit(2);
     }
     fs::remove("pref.dat"); // every run starts from no best scores, as the plan was made
-    ScriptPlayer player(script);
-    HeadlessBackend backend;
     TraceWriter trace;
-    ShellConfig config;
-    config.backend = &backend;
-    config.hasSeed = script.hasSeed;
-    config.seed = script.seed;
-    config.script = &player;
-    config.observer = &log;
+    RunRequest request;
+    request.script = &script;
+    request.observers.push_back(&log);
     if (traced) {
         if (!trace.open("trace.jsonl", error)) {
             std::fprintf(stderr, "throughput_timing: %s\n", error.c_str());
             std::exit(2);
         }
-        config.trace = &trace;
+        request.trace = &trace;
     }
-    if (runApplication(config) != 0) {
+    if (runHeadlessGame(request) != 0) {
         std::fprintf(stderr, "throughput_timing: a run failed to start\n");
         std::exit(2);
     }

@@ -7,12 +7,12 @@
 
 #include "app/best_scores.h"
 #include "app/data_paths.h"
+#include "app/game_run.h"
 #include "app/options.h"
 #include "app/output_paths.h"
 #include "app/quoted.h"
 #include "app/recorder.h"
 #include "app/script.h"
-#include "app/shell.h"
 #include "app/snapshot_files.h"
 #include "app/sound_log.h"
 #include "app/stop_signals.h"
@@ -48,6 +48,44 @@ bool prepareOutputs(const Options& options, Recorder& recorder, TraceWriter& tra
     return (options.recordFile.empty() || recorder.open(options.recordFile, message)) &&
            (options.traceFile.empty() || trace.open(options.traceFile, message)) &&
            snapshots.prepare(options.snapshots, message);
+}
+
+std::unique_ptr<Backend> makeBackend(const Options& options) {
+    if (options.headless) {
+        // With no SDL to turn them into a window close, stop signals end the run cleanly here.
+        installStopSignals(HeadlessBackend::requestClose);
+        return std::make_unique<HeadlessBackend>();
+    }
+    installStopSignals(nullptr);
+    // M reaches the sound with the next frame's cues.
+    return createSdlBackend(SdlOptions{options.window, options.scaleGiven ? options.scale : 0,
+                                       options.scaling, requestMuteToggle});
+}
+
+// Runs the game with its sound: SDL audio with a window (a headless run can still log what would
+// be heard) and the --sound-log. Returns the exit code.
+int runHeard(const Options& options, Backend& backend, const RunRequest& request,
+             SoundLogWriter& soundLog) {
+    std::unique_ptr<SoundListener> audio;
+    if (!options.headless) {
+        audio = openSdlAudio(AudioSettings{options.mute, options.volume, dataPath("sound")});
+    }
+    if (audio != nullptr) {
+        addSoundListener(audio.get());
+    }
+    if (!options.soundLogFile.empty()) {
+        addSoundListener(&soundLog);
+    }
+    int exitCode = runGame(backend.services(), request);
+
+    removeSoundListener(audio.get());
+    removeSoundListener(&soundLog);
+    audio.reset(); // before the backend shuts SDL down
+    if (!soundLog.close()) {
+        printError("cannot write the sound log " + quoted(options.soundLogFile));
+        exitCode = exitCode == 0 ? 3 : exitCode;
+    }
+    return exitCode;
 }
 
 } // namespace
@@ -88,51 +126,13 @@ int main(int argc, char** argv) {
     }
 
     reportDataPlaces();
-    std::unique_ptr<SystemBackend> backend;
-    if (options.headless) {
-        backend = std::make_unique<HeadlessBackend>();
-        // With no SDL to turn them into a window close, stop signals end the run cleanly here.
-        installStopSignals(HeadlessBackend::requestClose);
-    } else {
-        installStopSignals(nullptr);
-        // M reaches the sound with the next frame's cues.
-        backend =
-            createSdlBackend(SdlOptions{options.window, options.scaleGiven ? options.scale : 0,
-                                        options.scaling, requestMuteToggle});
-    }
-    std::unique_ptr<ScriptPlayer> player;
-    if (!options.inputFile.empty()) {
-        player = std::make_unique<ScriptPlayer>(script);
-    }
-
-    // Sound only with a window; a headless run can still log what would be heard.
-    std::unique_ptr<SoundListener> audio;
-    if (!options.headless) {
-        audio = openSdlAudio(AudioSettings{options.mute, options.volume, dataPath("sound")});
-    }
-    if (audio != nullptr) {
-        addSoundListener(audio.get());
-    }
-    if (!options.soundLogFile.empty()) {
-        addSoundListener(&soundLog);
-    }
-
-    ShellConfig config;
-    config.backend = backend.get();
-    config.hasSeed = options.hasSeed || script.hasSeed;
-    config.seed = options.hasSeed ? options.seed : script.seed;
-    config.script = player.get();
-    config.recorder = options.recordFile.empty() ? nullptr : &recorder;
-    config.trace = options.traceFile.empty() ? nullptr : &trace;
-    config.snapshots = &snapshots;
-    int exitCode = runApplication(config);
-
-    removeSoundListener(audio.get());
-    removeSoundListener(&soundLog);
-    audio.reset(); // before the backend shuts SDL down
-    if (!soundLog.close()) {
-        printError("cannot write the sound log " + quoted(options.soundLogFile));
-        exitCode = exitCode == 0 ? 3 : exitCode;
-    }
-    return exitCode;
+    std::unique_ptr<Backend> backend = makeBackend(options);
+    RunRequest request;
+    request.hasSeed = options.hasSeed;
+    request.seed = options.seed;
+    request.script = options.inputFile.empty() ? nullptr : &script;
+    request.recorder = options.recordFile.empty() ? nullptr : &recorder;
+    request.trace = options.traceFile.empty() ? nullptr : &trace;
+    request.snapshots = &snapshots;
+    return runHeard(options, *backend, request, soundLog);
 }

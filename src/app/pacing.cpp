@@ -5,10 +5,10 @@
 uint32_t lastFrameTime = 0;
 
 namespace {
-SystemBackend* pacingClock = nullptr;
+SystemClock* pacingClock = nullptr;
 }
 
-void setPacingClock(SystemBackend* clock) {
+void setPacingClock(SystemClock* clock) {
     pacingClock = clock;
 }
 

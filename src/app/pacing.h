@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-class SystemBackend;
+class SystemClock;
 
 extern uint32_t lastFrameTime;
 
-void setPacingClock(SystemBackend* clock);
+void setPacingClock(SystemClock* clock);
 void waitFrame(uint32_t milliseconds);

@@ -1,23 +1,17 @@
 #include "app/shell.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/best_scores.h"
 #include "app/constants.h"
 #include "app/pacing.h"
 #include "app/random.h"
-#include "app/recorder.h"
 #include "app/scene.h"
-#include "app/script.h"
-#include "app/snapshot_files.h"
 #include "app/sound_events.h"
-#include "app/trace.h"
 #include "game/game_scene.h"
-#include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "scenes/result_scene.h"
@@ -35,8 +29,10 @@ enum class Message { Quit, EscapeReleased, CloseRequested, Activated, Deactivate
 ShellConfig* shell = nullptr;
 bool windowDestroyed = false;
 bool quitPosted = false;
-std::unique_ptr<RecordingSource> recordingSource;
-BestScoreFile* bestScoreFile = nullptr; // the run's, while runApplication runs
+// The scenes live as long as the run; the globals of scene.h point into this list.
+std::vector<std::unique_ptr<Scene>> scenes;
+// The run's best-score file, from startApplication to finishApplication.
+std::optional<BestScoreFile> bestScoreFile;
 
 // The window goes away, and with it comes the quit message.
 void destroyMainWindow() {
@@ -44,8 +40,24 @@ void destroyMainWindow() {
         return;
     }
     windowDestroyed = true;
-    shell->backend->destroyWindow();
+    shell->platform.window->destroyWindow();
     quitPosted = true;
+}
+
+Message messageFor(SystemEvent event) {
+    switch (event) {
+    case SystemEvent::EscapeReleased:
+        return Message::EscapeReleased;
+    case SystemEvent::CloseRequested:
+        return Message::CloseRequested;
+    case SystemEvent::Activated:
+        return Message::Activated;
+    case SystemEvent::Deactivated:
+        return Message::Deactivated;
+    case SystemEvent::Other:
+        break;
+    }
+    return Message::Other;
 }
 
 bool takeMessage(Message& message) {
@@ -54,45 +66,17 @@ bool takeMessage(Message& message) {
         message = Message::Quit;
         return true;
     }
-    if (shell->script != nullptr) {
-        ScriptItemKind kind{};
-        if (shell->script->takeMessage(kind)) {
-            message =
-                kind == ScriptItemKind::Escape ? Message::EscapeReleased : Message::CloseRequested;
-            return true;
-        }
-    }
     SystemEvent event{};
-    if (!shell->backend->nextEvent(event)) {
+    if (!shell->platform.events->nextEvent(event)) {
         return false;
     }
-    switch (event) {
-    case SystemEvent::EscapeReleased:
-        // A script plays with the keyboard ignored; Escape is a key like the others.
-        message = shell->script != nullptr ? Message::Other : Message::EscapeReleased;
-        break;
-    case SystemEvent::CloseRequested:
-        message = Message::CloseRequested;
-        break;
-    case SystemEvent::Activated:
-        message = Message::Activated;
-        break;
-    case SystemEvent::Deactivated:
-        message = Message::Deactivated;
-        break;
-    case SystemEvent::Other:
-        message = Message::Other;
-        break;
-    }
+    message = messageFor(event);
     return true;
 }
 
 void handleMessage(Message message) {
     switch (message) {
     case Message::EscapeReleased:
-        if (shell->recorder != nullptr) {
-            shell->recorder->recordEscape();
-        }
         if (currentScene != nullptr) {
             currentScene->onEscape();
         }
@@ -113,27 +97,12 @@ void handleMessage(Message message) {
 }
 
 void afterFrame() {
-    // For start-up timing: when the first frame has been shown, on the clock a launcher can read.
-    if (framesRun == 0) {
-        const char* report = std::getenv("RINGS_REPORT_FIRST_FRAME");
-        if (report != nullptr && std::strcmp(report, "1") == 0) {
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            std::fprintf(stderr, "rings: first frame presented at %lld.%09ld\n",
-                         static_cast<long long>(now.tv_sec), now.tv_nsec);
-        }
-    }
-    if (shell->trace != nullptr) {
-        shell->trace->writeFrame(framesRun, currentScene);
-    }
-    if (shell->snapshots != nullptr) {
-        shell->snapshots->frameDrawn(framesRun, backBufferView());
-    }
-    if (bestScoreFile != nullptr) {
+    // A new best score is on disk as soon as its frame has run, however the run ends.
+    if (bestScoreFile.has_value()) {
         bestScoreFile->saveIfChanged(selectScene->bestScores);
     }
-    if (shell->observer != nullptr) {
-        shell->observer->frameRan(framesRun, currentScene);
+    for (FrameObserver* observer : shell->observers) {
+        observer->frameRan(framesRun, currentScene);
     }
     deliverSounds(framesRun);
     ++framesRun;
@@ -147,11 +116,53 @@ void switchScene() {
         currentScene->leave();
     }
     currentScene = pendingScene;
-    shell->backend->setPausable(currentScene == gameScene);
+    shell->platform.events->setPausable(currentScene == gameScene);
     if (currentScene != nullptr) {
         currentScene->enter();
     }
     pendingScene = nullptr;
+}
+
+template <typename SceneType> void makeScene(SceneType*& global) {
+    // Value-initialised: every field starts at zero until the scene's own entry points run.
+    auto scene = std::make_unique<SceneType>();
+    global = scene.get();
+    scenes.push_back(std::move(scene));
+}
+
+// Every scene of the game: a new scene is one more line here.
+void createScenes() {
+    makeScene(gameScene);
+    makeScene(selectScene);
+    makeScene(resultScene);
+    makeScene(titleScene);
+}
+
+void destroyScenes() {
+    scenes.clear();
+    gameScene = nullptr;
+    selectScene = nullptr;
+    resultScene = nullptr;
+    titleScene = nullptr;
+}
+
+bool initApplication(ShellConfig& config) {
+    std::string error;
+    if (!config.platform.window->openWindow(error)) {
+        std::fprintf(stderr, "rings: %s\n", error.c_str());
+        return false;
+    }
+    if (!initDisplay(*config.platform.presenter, ScreenWidth, ScreenHeight, ScreenBitsPerPixel)) {
+        std::fprintf(stderr, "rings: %s\n", displayError().c_str());
+        shutdownDisplay();
+        return false;
+    }
+    seedRandom(config.hasSeed ? config.seed : config.platform.clock->milliseconds());
+    for (FrameObserver* observer : config.observers) {
+        observer->runStarted(randomState);
+    }
+    appActive = config.platform.window->startsActive() ? 1 : 0;
+    return true;
 }
 
 } // namespace
@@ -162,57 +173,29 @@ void useShellConfig(ShellConfig* config) {
     quitPosted = false;
 }
 
-bool initApplication(ShellConfig& config) {
-    std::string error;
-    if (!config.backend->openWindow(error)) {
-        std::fprintf(stderr, "rings: %s\n", error.c_str());
-        return false;
+bool runPass() {
+    bool running = true;
+    Message message{};
+    if (takeMessage(message)) {
+        if (message == Message::Quit) {
+            running = false;
+        } else {
+            handleMessage(message);
+        }
+    } else if (appActive == 1 && currentScene != nullptr) {
+        currentScene->frame();
+        afterFrame();
+    } else if (appActive == 0) {
+        // Nothing to do until the window comes back; don't spin a core meanwhile.
+        SystemClock& clock = *shell->platform.clock;
+        clock.idleUntil(clock.milliseconds() + 2);
     }
-    if (!initDisplay(*config.backend, ScreenWidth, ScreenHeight, ScreenBitsPerPixel)) {
-        std::fprintf(stderr, "rings: %s\n", displayError().c_str());
-        shutdownDisplay();
-        return false;
-    }
-    seedRandom(config.hasSeed ? config.seed : config.backend->milliseconds());
-    if (config.recorder != nullptr) {
-        config.recorder->writeSeed(randomState);
-    }
-    appActive = config.backend->startsActive() ? 1 : 0;
-    return true;
-}
-
-void createScenes() {
-    // Value-initialised: every field starts at zero until the scene's own entry points run.
-    gameScene = new GameScene();
-    selectScene = new SelectScene();
-    resultScene = new ResultScene();
-    titleScene = new TitleScene();
-    shell->backend->hideCursor();
-    titleScene->activate();
+    switchScene();
+    return running;
 }
 
 int runMainLoop() {
-    bool running = true;
-    while (running) {
-        Message message{};
-        if (takeMessage(message)) {
-            if (message == Message::Quit) {
-                running = false;
-            } else {
-                handleMessage(message);
-            }
-        } else if (appActive == 1 && currentScene != nullptr) {
-            if (shell->script != nullptr && !shell->script->hasFrame()) {
-                destroyMainWindow(); // the script has run out: close as the system would
-            } else {
-                currentScene->frame();
-                afterFrame();
-            }
-        } else if (appActive == 0) {
-            // Nothing to do until the window comes back; don't spin a core meanwhile.
-            shell->backend->idleUntil(shell->backend->milliseconds() + 2);
-        }
-        switchScene();
+    while (runPass()) {
     }
     shutdownDisplay();
     return 0;
@@ -223,64 +206,54 @@ void quitApplication() {
     pendingScene = nullptr; // a switch asked for earlier in this pass is cancelled
 }
 
-void destroyScenes() {
-    delete gameScene;
-    delete selectScene;
-    delete resultScene;
-    delete titleScene;
-    gameScene = nullptr;
-    selectScene = nullptr;
-    resultScene = nullptr;
-    titleScene = nullptr;
-}
-
-int runApplication(ShellConfig& config) {
+bool startApplication(ShellConfig& config) {
     useShellConfig(&config);
     currentScene = nullptr;
     pendingScene = nullptr;
     framesRun = 0;
     lastFrameTime = 0;
     clearSounds();
-    setPacingClock(config.backend);
+    setPacingClock(config.platform.clock);
 
     if (!initApplication(config)) {
+        setPacingClock(nullptr);
         shell = nullptr;
-        return 1;
+        return false;
     }
-    InputSource* device = config.script != nullptr ? static_cast<InputSource*>(config.script)
-                                                   : static_cast<InputSource*>(config.backend);
-    if (config.recorder != nullptr) {
-        recordingSource = std::make_unique<RecordingSource>(*device, *config.recorder);
-        device = recordingSource.get();
-    }
-    setInputSource(device);
-
+    setInputSource(config.platform.input);
     createScenes();
-    BestScoreFile bestScores;
-    bestScoreFile = &bestScores;
-    bestScores.load(selectScene->bestScores);
+    config.platform.window->hideCursor();
+    titleScene->activate();
+    bestScoreFile.emplace();
+    bestScoreFile->load(selectScene->bestScores);
     clearInput();
-    int exitCode = runMainLoop();
-    if (!bestScores.save(selectScene->bestScores) || bestScores.failed()) {
+    return true;
+}
+
+int finishApplication() {
+    shutdownDisplay();
+    int exitCode = 0;
+    if (!bestScoreFile->save(selectScene->bestScores) || bestScoreFile->failed()) {
         exitCode = 3; // said on stderr already
     }
-    bestScoreFile = nullptr;
+    bestScoreFile.reset();
     destroyScenes();
-
-    // Each output that could not be written in full has said so; the run then ends with 3.
-    if (config.recorder != nullptr && !config.recorder->close()) {
-        exitCode = 3;
-    }
-    if (config.trace != nullptr && !config.trace->close()) {
-        exitCode = 3;
-    }
-    if (config.snapshots != nullptr && !config.snapshots->finish(framesRun)) {
-        exitCode = 3;
+    for (FrameObserver* observer : shell->observers) {
+        if (!observer->runEnded()) {
+            exitCode = 3;
+        }
     }
     setInputSource(nullptr);
-    recordingSource.reset();
     setPacingClock(nullptr);
     currentScene = nullptr;
     shell = nullptr;
     return exitCode;
+}
+
+int runApplication(ShellConfig& config) {
+    if (!startApplication(config)) {
+        return 1;
+    }
+    runMainLoop();
+    return finishApplication();
 }

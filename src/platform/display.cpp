@@ -22,7 +22,7 @@ uint64_t drawnPixelCount = 0;
 
 namespace {
 
-SystemBackend* displayBackend = nullptr;
+Presenter* presenter = nullptr;
 std::vector<uint16_t> backBuffer;
 int backWidth = 0;
 int backHeight = 0;
@@ -71,17 +71,17 @@ void draw(const SurfaceHandle& surface, const BlitRect& from, int x, int y, bool
 
 } // namespace
 
-bool initDisplay(SystemBackend& backend, int width, int height, int bitsPerPixel) {
+bool initDisplay(Presenter& shownBy, int width, int height, int bitsPerPixel) {
     lastError.clear();
     if (bitsPerPixel != 16) {
         lastError = "only a 16-bit display is supported";
         return false;
     }
-    displayBackend = &backend;
+    presenter = &shownBy;
     backWidth = width;
     backHeight = height;
     backBuffer.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    return backend.openDisplay(width, height, lastError);
+    return shownBy.openDisplay(width, height, lastError);
 }
 
 const std::string& displayError() {
@@ -94,9 +94,9 @@ void setDataRoot(const std::string& directory, bool reportFailures) {
 }
 
 void shutdownDisplay() {
-    if (displayBackend != nullptr) {
-        displayBackend->closeDisplay();
-        displayBackend = nullptr;
+    if (presenter != nullptr) {
+        presenter->closeDisplay();
+        presenter = nullptr;
     }
     liveSurfaces.clear();
     backBuffer.clear();
@@ -136,8 +136,8 @@ void releaseSurface(Surface surface) {
 }
 
 void beginFrame() {
-    if (displayBackend != nullptr) {
-        displayBackend->restoreDisplay();
+    if (presenter != nullptr) {
+        presenter->restoreDisplay();
     }
     drawing = !backBuffer.empty();
 }
@@ -211,8 +211,8 @@ void drawCell(int x, int y, Surface surface, const CellRect& cell, bool keyed) {
 }
 
 void flipFrame() {
-    if (displayBackend != nullptr && !backBuffer.empty()) {
-        displayBackend->present(backBuffer.data(), backWidth);
+    if (presenter != nullptr && !backBuffer.empty()) {
+        presenter->present(backBuffer.data(), backWidth);
     }
 }
 

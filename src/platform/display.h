@@ -17,10 +17,10 @@ struct CellRect {
     int bottom;
 };
 
-class SystemBackend;
+class Presenter;
 
-// Creates the back buffer and asks the backend to bring up its presentation.
-bool initDisplay(SystemBackend& backend, int width, int height, int bitsPerPixel);
+// Creates the back buffer and asks the presenter to bring up its presentation.
+bool initDisplay(Presenter& presenter, int width, int height, int bitsPerPixel);
 // Why the last initDisplay failed, one line.
 const std::string& displayError();
 // Releases the presentation, the back buffer and every surface still loaded.

@@ -5,15 +5,27 @@
 
 #include "platform/backend.h"
 
-class HeadlessBackend : public SystemBackend {
+class HeadlessBackend : public Backend,
+                        public GameWindow,
+                        public Presenter,
+                        public EventSource,
+                        public SystemClock,
+                        public InputSource {
   public:
     explicit HeadlessBackend(uint32_t clockStart = 0) : clock(clockStart) {}
 
+    Platform services() override { return Platform{this, this, this, this, this}; }
+
     bool openWindow(std::string&) override { return true; }
-    bool openDisplay(int, int, std::string&) override { return true; }
-    void closeDisplay() override {}
     void destroyWindow() override {}
     void hideCursor() override {}
+    bool startsActive() const override { return true; }
+
+    bool openDisplay(int, int, std::string&) override { return true; }
+    void closeDisplay() override {}
+    void restoreDisplay() override {}
+    void present(const uint16_t*, int) override {}
+
     // A stop signal arrives as the system closing the window, so the run ends normally.
     bool nextEvent(SystemEvent& event) override {
         if (closeRequested != 0) {
@@ -24,9 +36,7 @@ class HeadlessBackend : public SystemBackend {
         return false;
     }
     static void requestClose(int) { closeRequested = 1; }
-    bool startsActive() const override { return true; }
-    void restoreDisplay() override {}
-    void present(const uint16_t*, int) override {}
+
     uint32_t milliseconds() override { return clock; }
     // Jumps the clock straight to the deadline, so frames are exactly 30 ms apart.
     void idleUntil(uint32_t deadline) override {
@@ -34,6 +44,7 @@ class HeadlessBackend : public SystemBackend {
             clock = deadline;
         }
     }
+
     void sample(InputFrame& frame) override { frame = InputFrame{}; }
 
   protected:

@@ -111,7 +111,12 @@ void skipComposeTable() {
     setenv("XCOMPOSEFILE", "/dev/null", 0);
 }
 
-class SdlBackend final : public SystemBackend {
+class SdlBackend final : public Backend,
+                         public GameWindow,
+                         public Presenter,
+                         public EventSource,
+                         public SystemClock,
+                         public InputSource {
   public:
     explicit SdlBackend(SdlOptions options) : options(std::move(options)) {
         if (this->options.scale < 0 || this->options.scale > 8) {
@@ -119,6 +124,8 @@ class SdlBackend final : public SystemBackend {
         }
     }
     ~SdlBackend() override;
+
+    Platform services() override { return Platform{this, this, this, this, this}; }
 
     bool openWindow(std::string& error) override;
     bool openDisplay(int width, int height, std::string& error) override;
@@ -369,6 +376,6 @@ bool SdlBackend::nextEvent(SystemEvent& event) {
 
 } // namespace
 
-std::unique_ptr<SystemBackend> createSdlBackend(const SdlOptions& options) {
+std::unique_ptr<Backend> createSdlBackend(const SdlOptions& options) {
     return std::make_unique<SdlBackend>(options);
 }

@@ -15,4 +15,4 @@ struct SdlOptions {
     std::function<void()> toggleMute = nullptr;
 };
 
-std::unique_ptr<SystemBackend> createSdlBackend(const SdlOptions& options);
+std::unique_ptr<Backend> createSdlBackend(const SdlOptions& options);

@@ -2,7 +2,7 @@
 
 #include "app/pacing.h"
 #include "app/random.h"
-#include "platform/headless_backend.h"
+#include "platform/backend.h"
 
 TEST(Random, FirstValuesAfterKnownSeeds) {
     seedRandom(0);
@@ -21,8 +21,9 @@ TEST(Random, FirstValuesAfterKnownSeeds) {
 namespace {
 
 // A clock the test moves by hand; idling jumps to the deadline and counts the idles.
-class ScriptedClock final : public HeadlessBackend {
+class ScriptedClock final : public SystemClock {
   public:
+    uint32_t milliseconds() override { return clock; }
     void idleUntil(uint32_t deadline) override {
         ++idles;
         clock = deadline;
@@ -30,6 +31,9 @@ class ScriptedClock final : public HeadlessBackend {
     void set(uint32_t now) { clock = now; }
     void advance(uint32_t milliseconds) { clock += milliseconds; }
     int idles = 0;
+
+  private:
+    uint32_t clock = 0;
 };
 
 } // namespace

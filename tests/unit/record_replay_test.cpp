@@ -5,11 +5,11 @@
 #include <set>
 #include <string>
 
+#include "app/game_run.h"
 #include "app/recorder.h"
 #include "app/script.h"
-#include "app/shell.h"
 #include "app/trace.h"
-#include "platform/backend.h"
+#include "platform/headless_backend.h"
 #include "whole_run_support.h"
 
 namespace {
@@ -96,11 +96,10 @@ TEST(RecordReplay, ReplayOfARecordingGivesTheIdenticalTrace) {
     ASSERT_TRUE(recorder.open("recording.txt", error)) << error;
     TraceWriter trace;
     ASSERT_TRUE(trace.open("played.jsonl", error)) << error;
-    ShellConfig config;
-    config.backend = &device; // no script: the device is the input, as with a real keyboard
-    config.recorder = &recorder;
-    config.trace = &trace;
-    ASSERT_EQ(runApplication(config), 0);
+    RunRequest request; // no script: the device is the input, as with a real keyboard
+    request.recorder = &recorder;
+    request.trace = &trace;
+    ASSERT_EQ(runGame(device.services(), request), 0);
 
     const std::string played = readFile("played.jsonl");
     const std::string recording = readFile("recording.txt");
@@ -127,9 +126,9 @@ TEST(RecordReplay, ReplayOfARecordingGivesTheIdenticalTrace) {
     ASSERT_TRUE(fs::remove("pref.dat"));
     Recorder again;
     ASSERT_TRUE(again.open("recording-again.txt", error)) << error;
-    ShellConfig replayConfig;
-    replayConfig.recorder = &again;
-    const RunResult replay = runHeadless(recording, replayConfig, "replayed.jsonl");
+    RunRequest replayRequest;
+    replayRequest.recorder = &again;
+    const RunResult replay = runHeadless(recording, replayRequest, "replayed.jsonl");
     EXPECT_EQ(replay.exitCode, 0);
     ASSERT_FALSE(played.empty());
     // Byte for byte; on a difference, name the first frame that differs.

@@ -23,9 +23,10 @@ class SdlBackendTest : public ::testing::Test {
         SdlOptions options{true, 1};
         options.toggleMute = [this] { ++muteToggles; };
         backend = createSdlBackend(options);
+        sdl = backend->services();
         std::string error;
-        ASSERT_TRUE(backend->openWindow(error)) << error;
-        ASSERT_TRUE(backend->openDisplay(640, 480, error)) << error;
+        ASSERT_TRUE(sdl.window->openWindow(error)) << error;
+        ASSERT_TRUE(sdl.presenter->openDisplay(640, 480, error)) << error;
         startEvents = drain();
     }
 
@@ -38,7 +39,7 @@ class SdlBackendTest : public ::testing::Test {
     std::vector<SystemEvent> drain() {
         std::vector<SystemEvent> events;
         SystemEvent event{};
-        while (backend->nextEvent(event)) {
+        while (sdl.events->nextEvent(event)) {
             events.push_back(event);
         }
         return events;
@@ -49,9 +50,9 @@ class SdlBackendTest : public ::testing::Test {
         drain();
         SDL_PushEvent(&e);
         SystemEvent event{};
-        EXPECT_TRUE(backend->nextEvent(event));
+        EXPECT_TRUE(sdl.events->nextEvent(event));
         SystemEvent extra{};
-        EXPECT_FALSE(backend->nextEvent(extra)) << "one event per call";
+        EXPECT_FALSE(sdl.events->nextEvent(extra)) << "one event per call";
         return event;
     }
 
@@ -76,18 +77,19 @@ class SdlBackendTest : public ::testing::Test {
     // What the first frame does: it is shown.
     void presentFrame() {
         static uint16_t picture[640 * 480] = {};
-        backend->present(picture, 640);
+        sdl.presenter->present(picture, 640);
     }
 
-    std::unique_ptr<SystemBackend> backend;
+    std::unique_ptr<Backend> backend;
+    Platform sdl;                         // the backend's services
     std::vector<SystemEvent> startEvents; // what showing the window brought
     int muteToggles = 0;
 };
 
 TEST_F(SdlBackendTest, NoEventWaitingReturnsAtOnce) {
     SystemEvent event{};
-    EXPECT_FALSE(backend->nextEvent(event));
-    EXPECT_FALSE(backend->startsActive());
+    EXPECT_FALSE(sdl.events->nextEvent(event));
+    EXPECT_FALSE(sdl.window->startsActive());
 }
 
 TEST_F(SdlBackendTest, OnlyTheReleaseOfEscapeIsEscape) {
@@ -157,7 +159,7 @@ TEST_F(SdlBackendTest, JoystickPluggedInWhileRunningTakesOverFromTheKeyboard) {
     presentFrame();
     EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
     InputFrame frame{};
-    backend->sample(frame);
+    sdl.input->sample(frame);
     EXPECT_EQ(frame.down[Right], 0);
 
     const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
@@ -169,7 +171,7 @@ TEST_F(SdlBackendTest, JoystickPluggedInWhileRunningTakesOverFromTheKeyboard) {
     SDL_JoystickSetVirtualButton(handle, 3, 1);
     // The device's state comes in with the events the main loop polls, no update of our own.
     drain();
-    backend->sample(frame);
+    sdl.input->sample(frame);
     EXPECT_EQ(frame.down[Right], 1);
     EXPECT_EQ(frame.down[Left], 0);
     EXPECT_EQ(frame.down[Fire], 1);
@@ -177,7 +179,7 @@ TEST_F(SdlBackendTest, JoystickPluggedInWhileRunningTakesOverFromTheKeyboard) {
     SDL_JoystickClose(handle);
     SDL_JoystickDetachVirtual(index);
     drain();
-    backend->sample(frame);
+    sdl.input->sample(frame);
     EXPECT_EQ(frame.down[Right], 0);
     EXPECT_EQ(frame.down[Fire], 0);
 }
@@ -201,7 +203,7 @@ TEST_F(SdlBackendTest, PauseStopsTheFramesOnlyWherePausingIsAllowed) {
     EXPECT_EQ(eventFor(p), Other);
     EXPECT_EQ(eventFor(start), Other);
 
-    backend->setPausable(true);
+    sdl.events->setPausable(true);
     EXPECT_EQ(eventFor(p), Inactive);
     EXPECT_EQ(eventFor(key(SDL_KEYUP, SDL_SCANCODE_P)), Other);
     EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_P, KMOD_NONE, 1)), Other) << "held P";
@@ -213,16 +215,16 @@ TEST_F(SdlBackendTest, PauseStopsTheFramesOnlyWherePausingIsAllowed) {
     // Escape still reaches the scene while paused.
     EXPECT_EQ(eventFor(key(SDL_KEYUP, SDL_SCANCODE_ESCAPE)), SystemEvent::EscapeReleased);
     // Leaving the scene ends the pause: frames run again without another event.
-    backend->setPausable(false);
+    sdl.events->setPausable(false);
     SystemEvent event{};
-    ASSERT_TRUE(backend->nextEvent(event));
+    ASSERT_TRUE(sdl.events->nextEvent(event));
     EXPECT_EQ(event, Active);
-    EXPECT_FALSE(backend->nextEvent(event));
+    EXPECT_FALSE(sdl.events->nextEvent(event));
     EXPECT_EQ(eventFor(p), Other);
 }
 
 TEST_F(SdlBackendTest, PauseAndFocusLossTogetherResumeOnlyWhenBothClear) {
-    backend->setPausable(true);
+    sdl.events->setPausable(true);
     EXPECT_EQ(eventFor(key(SDL_KEYDOWN, SDL_SCANCODE_P)), SystemEvent::Deactivated);
     EXPECT_EQ(eventFor(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)), SystemEvent::Deactivated);
     // Unpaused but still without the focus: no frames yet.

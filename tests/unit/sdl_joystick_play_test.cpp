@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/game_run.h"
 #include "app/scene.h"
 #include "app/shell.h"
 #include "game/game_scene.h"
@@ -28,26 +29,10 @@ constexpr uint64_t LastFrame = 70;
 // Passes of the main loop with the window inactive before the run is given up.
 constexpr int InactivePassLimit = 10000;
 
-// The real backend with its clock replaced by a virtual one, as in a headless run, so that the
-// frames run back to back; everything else (window, events, device) is SDL's.
-class VirtualClockBackend final : public SystemBackend {
+// The real backend's clock replaced by a virtual one, as in a headless run, so that the frames
+// run back to back; everything else (window, events, device) is SDL's.
+class VirtualClock final : public SystemClock {
   public:
-    explicit VirtualClockBackend(std::unique_ptr<SystemBackend> sdl) : sdl(std::move(sdl)) {}
-
-    bool openWindow(std::string& error) override { return sdl->openWindow(error); }
-    bool openDisplay(int width, int height, std::string& error) override {
-        return sdl->openDisplay(width, height, error);
-    }
-    void closeDisplay() override { sdl->closeDisplay(); }
-    void destroyWindow() override { sdl->destroyWindow(); }
-    void hideCursor() override { sdl->hideCursor(); }
-    bool nextEvent(SystemEvent& event) override { return sdl->nextEvent(event); }
-    bool startsActive() const override { return sdl->startsActive(); }
-    void setPausable(bool pausable) override { sdl->setPausable(pausable); }
-    void restoreDisplay() override { sdl->restoreDisplay(); }
-    void present(const uint16_t* pixels, int pitchPixels) override {
-        sdl->present(pixels, pitchPixels);
-    }
     uint32_t milliseconds() override { return clock; }
     void idleUntil(uint32_t deadline) override {
         if (static_cast<int32_t>(deadline - clock) > 0) {
@@ -61,12 +46,10 @@ class VirtualClockBackend final : public SystemBackend {
             SDL_PushEvent(&quit);
         }
     }
-    void sample(InputFrame& frame) override { sdl->sample(frame); }
 
     bool neverActive = false;
 
   private:
-    std::unique_ptr<SystemBackend> sdl;
     uint32_t clock = 0;
     int inactivePasses = 0;
 };
@@ -248,15 +231,17 @@ TEST_P(SdlJoystickPlayTest, StickAndButtonsDriveTheGridAndThePlay) {
     }
 
     // The backend shuts SDL down when it goes, virtual joystick included.
-    auto backend = std::make_unique<VirtualClockBackend>(createSdlBackend(SdlOptions{true, 1}));
-    ShellConfig config;
-    config.backend = backend.get();
-    config.hasSeed = true;
-    config.seed = 5;
-    config.observer = joystickDriver.get();
-    const int exitCode = runApplication(config);
+    std::unique_ptr<Backend> backend = createSdlBackend(SdlOptions{true, 1});
+    VirtualClock clock;
+    Platform platform = backend->services();
+    platform.clock = &clock;
+    RunRequest request;
+    request.hasSeed = true;
+    request.seed = 5;
+    request.observers.push_back(joystickDriver.get());
+    const int exitCode = runGame(platform, request);
     joystickDriver->closeHandle();
-    const bool neverActive = backend->neverActive;
+    const bool neverActive = clock.neverActive;
     backend.reset();
 
     ASSERT_TRUE(joystickDriver->error.empty()) << joystickDriver->error;

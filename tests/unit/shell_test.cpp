@@ -59,7 +59,7 @@ class LoggingScene final : public Scene {
 struct LoopFixture : ::testing::Test {
     void SetUp() override {
         calls.clear();
-        config.backend = &backend;
+        config.platform = backend.services();
         useShellConfig(&config);
         appActive = 1;
         currentScene = nullptr;
@@ -142,4 +142,15 @@ TEST_F(LoopFixture, EscapeGoesToTheCurrentSceneAndIsIgnoredBeforeTheFirstSwitch)
     a.onFrame = [&](int) { backend.events.push_back(SystemEvent::EscapeReleased); };
     runMainLoop();
     EXPECT_EQ(calls, (Calls{"event", "enter A", "frame A", "event", "destroy"}));
+}
+
+TEST_F(LoopFixture, EachPassTakesOneMessageOrRunsOneFrameAndIsFalseOnceQuitIsTaken) {
+    backend.events = {SystemEvent::Other};
+    a.onFrame = [&](int) { quitApplication(); };
+    EXPECT_TRUE(runPass());
+    EXPECT_EQ(calls, (Calls{"event", "enter A"}));
+    EXPECT_TRUE(runPass());
+    EXPECT_EQ(calls, (Calls{"event", "enter A", "frame A", "destroy"}));
+    EXPECT_FALSE(runPass()) << "the quit posted by the window's going";
+    EXPECT_EQ(calls.size(), 4u);
 }

@@ -67,11 +67,11 @@ TEST(SnapshotRun, FileHoldsTheBackBufferOfItsFrame) {
     SnapshotFiles files;
     std::string error;
     ASSERT_TRUE(files.prepare(requests, error)) << error;
-    ShellConfig config;
-    config.snapshots = &files;
+    RunRequest request;
+    request.snapshots = &files;
     BackBufferCopies copies(frames);
-    config.observer = &copies;
-    const RunResult run = runHeadless(ClearStageZero + "- x2\n", config);
+    request.observers.push_back(&copies);
+    const RunResult run = runHeadless(ClearStageZero + "- x2\n", request);
     ASSERT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.trace.size(), 732u);
 

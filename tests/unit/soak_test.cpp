@@ -196,15 +196,12 @@ TEST(Soak, RandomPlayKeepsEveryTableConsistent) {
         InputScript script;
         std::string error;
         ASSERT_TRUE(parseScript(randomScript(random, 20000), "soak", script, error)) << error;
-        ScriptPlayer player(script);
-        HeadlessBackend backend;
-        ShellConfig config;
-        config.backend = &backend;
-        config.hasSeed = true;
-        config.seed = script.seed;
-        config.script = &player;
-        config.observer = &checker;
-        ASSERT_EQ(runApplication(config), 0);
+        RunRequest request;
+        request.hasSeed = true;
+        request.seed = script.seed;
+        request.script = &script;
+        request.observers.push_back(&checker);
+        ASSERT_EQ(runHeadlessGame(request), 0);
         ++checker.run;
     }
 

@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/game_run.h"
 #include "app/script.h"
-#include "app/shell.h"
 #include "app/trace.h"
-#include "platform/headless_backend.h"
 
 namespace wholerun {
 
@@ -86,24 +85,19 @@ inline void dumpScript(const std::string& text) {
 }
 
 // Runs the script headless in the current directory, as `rings --headless --input` does, with
-// whatever else `config` asks for (recorder, observer, snapshots); the trace goes to traceFile.
-inline RunResult runHeadless(const std::string& text, ShellConfig config = {},
+// whatever else `request` asks for (recorder, observers, snapshots); the trace goes to traceFile.
+inline RunResult runHeadless(const std::string& text, RunRequest request = {},
                              const std::string& traceFile = "trace.jsonl") {
     dumpScript(text);
     InputScript script;
     std::string error;
     EXPECT_TRUE(parseScript(text, "test", script, error)) << error;
-    ScriptPlayer player(script);
     TraceWriter trace;
     EXPECT_TRUE(trace.open(traceFile, error)) << error;
-    HeadlessBackend backend;
-    config.backend = &backend;
-    config.hasSeed = script.hasSeed;
-    config.seed = script.seed;
-    config.script = &player;
-    config.trace = &trace;
+    request.script = &script;
+    request.trace = &trace;
     RunResult result;
-    result.exitCode = runApplication(config);
+    result.exitCode = runHeadlessGame(request);
     trace.close();
     result.traceBytes = readFile(traceFile);
     result.trace = splitLines(result.traceBytes);
