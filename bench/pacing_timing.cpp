@@ -96,6 +96,7 @@ struct Result {
     double medianMs;
     double p99DeviationMs;
     double cpuPercent;
+    double marginMs; // the learnt margin, averaged over the frames
 };
 
 double percentile(std::vector<double> values, int percent) {
@@ -143,9 +144,12 @@ bool measure(const Mode& mode, bool busyWait, int frames, Result& result) {
     presenter.recording = true;
     const double cpu0 = processCpuSeconds();
     const auto wall0 = SteadyClock::now();
+    double margins = 0;
     for (int i = 0; i <= frames; ++i) {
         runFrame();
+        margins += static_cast<double>(wakeMarginNanos()) * 1e-6;
     }
+    result.marginMs = margins / (frames + 1);
     const double cpu = processCpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(SteadyClock::now() - wall0).count();
     game.leave();
@@ -204,6 +208,7 @@ struct Series {
     std::vector<double> p99;
     std::vector<double> median;
     std::vector<double> cpu;
+    std::vector<double> margin;
 };
 
 double middle(std::vector<double> v) {
@@ -270,6 +275,7 @@ int main(int argc, char** argv) {
                 series[m][busy].p99.push_back(r.p99DeviationMs);
                 series[m][busy].median.push_back(r.medianMs);
                 series[m][busy].cpu.push_back(r.cpuPercent);
+                series[m][busy].margin.push_back(r.marginMs);
             }
         }
     }
@@ -277,15 +283,16 @@ int main(int argc, char** argv) {
 
     std::printf("stage 19, %d runs of %d frames each, interleaved%s\n", runs, frames,
                 load ? "; pinned to cores 0-1 with 2 busy competitors" : "; at rest");
-    std::printf("%-12s %-10s %22s %14s %18s\n", "mode", "pacing", "p99 |p-30| ms (range)",
-                "median ms", "cpu % (range)");
+    std::printf("%-12s %-10s %22s %14s %18s %10s\n", "mode", "pacing", "p99 |p-30| ms (range)",
+                "median ms", "cpu % (range)", "margin ms");
     for (int m = 0; m < ModeCount; ++m) {
         for (int busy = 0; busy < 2; ++busy) {
             const Series& s = series[m][busy];
-            std::printf("%-12s %-10s %8.3f (%5.3f-%5.3f) %14.3f %6.1f (%4.1f-%4.1f)\n",
+            std::printf("%-12s %-10s %8.3f (%5.3f-%5.3f) %14.3f %6.1f (%4.1f-%4.1f) %10s\n",
                         modes[m].name, busy == 1 ? "busy-wait" : "waitFrame", middle(s.p99),
                         lowest(s.p99), highest(s.p99), middle(s.median), middle(s.cpu),
-                        lowest(s.cpu), highest(s.cpu));
+                        lowest(s.cpu), highest(s.cpu),
+                        busy == 1 ? "-" : std::to_string(middle(s.margin)).substr(0, 5).c_str());
         }
         std::printf("%-12s ratio p99 waitFrame / busy-wait: %.2f\n", modes[m].name,
                     middle(series[m][0].p99) / middle(series[m][1].p99));

@@ -42,6 +42,10 @@ uint32_t monotonicMilliseconds() {
     return millisecondsOf(monotonicNanos());
 }
 
+int64_t wakeMarginNanos() {
+    return margin.marginNanos();
+}
+
 bool wakeTimeBefore(int64_t nowNanos, uint32_t deadline, int64_t marginNanos, int64_t& wakeNanos) {
     // A signed difference, so a deadline just past a wrap of the clock still lies ahead.
     const auto ahead = static_cast<int32_t>(deadline - millisecondsOf(nowNanos));

@@ -10,6 +10,9 @@ uint32_t monotonicMilliseconds();
 // the deadline but for the scheduler's lateness. The first call raises the thread's priority.
 void sleepUntilShortlyBefore(uint32_t deadline);
 
+// The margin the next sleep leaves before its deadline, for benchmarks.
+int64_t wakeMarginNanos();
+
 // When to wake, in nanoseconds of the monotonic clock: marginNanos before the clock first reads
 // deadline; false when that moment is not ahead of now.
 bool wakeTimeBefore(int64_t nowNanos, uint32_t deadline, int64_t marginNanos, int64_t& wakeNanos);
