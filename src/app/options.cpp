@@ -254,6 +254,8 @@ std::string usageText() {
     text += "\n"
             "A value follows its option as the next argument or after '=' (--seed=7).\n"
             "A bad command line or script prints one line and exits with code 2.\n"
+            "A file the run could not write, or best scores it could not save, are named in\n"
+            "one line each, and the run exits with code 3.\n"
             "\n"
             "Controls: arrow keys or keypad 4 6 8 2 move, Z fires (or joystick 0, buttons\n"
             "1 to 4); Escape leaves a stage, or quits from the other screens; Alt+Enter\n"
