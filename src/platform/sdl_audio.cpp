@@ -8,12 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <utility>
-#include <vector>
 
-#include "app/constants.h"
-#include "platform/mixer.h"
-#include "platform/sound_bank.h"
-#include "platform/sound_player.h"
+#include "platform/frame_sound.h"
 
 namespace {
 
@@ -78,14 +74,6 @@ SDL_AudioDeviceID openDevice(SDL_AudioSpec& have, std::string& error) {
     return device;
 }
 
-// The mixer and its clips, made once the device has said what rate it plays at.
-struct Playback {
-    explicit Playback(int rate) : mixer(rate), player(bank, mixer) {}
-    SoundBank bank;
-    Mixer mixer;
-    SoundPlayer player;
-};
-
 // The device is opened with the first frame, once the window is up: a run that never shows
 // a frame touches no audio at all.
 class SdlAudio final : public SoundListener {
@@ -105,9 +93,7 @@ class SdlAudio final : public SoundListener {
     SDL_AudioDeviceID device = 0;
     int rate = PreferredRate;
     int deviceFrames = 0;
-    int frameFrames = 0; // output frames in one game frame
-    std::unique_ptr<Playback> playback;
-    std::vector<int16_t> buffer;
+    std::unique_ptr<FrameSound> sound;
     // From the frame's end to its sound reaching the speaker: what is queued ahead of it plus
     // the device's own buffer, in output frames.
     uint64_t latencySum = 0;
@@ -150,15 +136,11 @@ bool SdlAudio::start() {
     }
     rate = have.freq;
     deviceFrames = have.samples;
-    frameFrames = rate * static_cast<int>(FrameMilliseconds) / 1000;
-    buffer.resize(2 * static_cast<size_t>(frameFrames) * Channels);
-    playback = std::make_unique<Playback>(rate);
-    playback->mixer.setVolume(settings.volume);
-    playback->mixer.setMuted(settings.muted);
+    sound = std::make_unique<FrameSound>(rate, settings.muted, settings.volume);
     // A data directory without sounds at all plays silently; a damaged one is worth a line,
     // and the clips that did load still play.
     if (std::filesystem::is_directory(settings.soundDirectory) &&
-        !playback->bank.load(settings.soundDirectory, error)) {
+        !sound->clips().load(settings.soundDirectory, error)) {
         std::fprintf(stderr, "rings: some sounds are missing: %s\n", error.c_str());
     }
     SDL_PauseAudioDevice(device, 0);
@@ -167,8 +149,8 @@ bool SdlAudio::start() {
 
 void SdlAudio::muteToggled() {
     settings.muted = !settings.muted;
-    if (playback != nullptr) {
-        playback->mixer.setMuted(settings.muted);
+    if (sound != nullptr) {
+        sound->toggleMute();
     }
 }
 
@@ -176,22 +158,14 @@ void SdlAudio::soundsOfFrame(uint64_t, const SoundCue* cues, int count) {
     if (device == 0 && (tried || !start())) {
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        playback->player.play(cues[i]);
-    }
-    // Keep a frame and a quarter queued: enough to ride out a late frame, little enough to keep
-    // the sound within two frames of the picture. The frames' pace and the device's clock
-    // differ a little; topping up to the mark absorbs it.
     const int queued = static_cast<int>(SDL_GetQueuedAudioSize(device) / (Channels * 2));
-    const int wanted = std::clamp(frameFrames * 5 / 4 - queued, 0, 2 * frameFrames);
     latencySum += static_cast<uint64_t>(queued + deviceFrames);
     latencyMax = std::max(latencyMax, queued + deviceFrames);
     ++latencyCount;
-    if (wanted == 0) {
-        return;
+    const int mixed = sound->afterFrame(cues, count, queued);
+    if (mixed > 0) {
+        SDL_QueueAudio(device, sound->samples(), static_cast<Uint32>(mixed * Channels * 2));
     }
-    playback->mixer.mix(buffer.data(), wanted);
-    SDL_QueueAudio(device, buffer.data(), static_cast<Uint32>(wanted * Channels * 2));
 }
 
 void SdlAudio::reportLatency() const {

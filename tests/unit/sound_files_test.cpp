@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/sound_events.h"
+#include "platform/frame_sound.h"
 #include "platform/sound_bank.h"
 #include "platform/sound_player.h"
 #include "platform/wav_reader.h"
@@ -220,4 +222,33 @@ TEST(SoundPlayer, MusicFollowsTheScreens) {
     EXPECT_EQ(level(), 0);
     player.play({SoundEvent::MenuMusic, 0});
     EXPECT_NEAR(level(), 1000, 1);
+}
+
+// Fed after every frame, the output is topped up to a frame and a quarter (1800 frames at
+// 48 kHz, 1653 at 44.1 kHz), never more than two frames at once, and the frame's cues start
+// at the head of what is mixed.
+TEST(FrameSound, TopsTheOutputUpToAFrameAndAQuarter) {
+    struct Case {
+        int rate;
+        int queued;
+        int mixed;
+    };
+    const Case cases[] = {{48000, 0, 1800}, {48000, 1000, 800},   {48000, 1800, 0},
+                          {48000, 5000, 0}, {48000, -9000, 2880}, {44100, 0, 1653},
+                          {44100, 1653, 0}};
+    for (const Case& c : cases) {
+        FrameSound sound(c.rate, false, 100);
+        EXPECT_EQ(sound.afterFrame(nullptr, 0, c.queued), c.mixed) << c.rate << " " << c.queued;
+    }
+    FrameSound sound(48000, false, 100);
+    sound.clips().setClip(Clip::Shot, std::vector<int16_t>(100, 2000));
+    const SoundCue shot{SoundEvent::Shot, 0};
+    ASSERT_EQ(sound.afterFrame(&shot, 1, 0), 1800);
+    EXPECT_NEAR(sound.samples()[0], 2000, 1);
+    EXPECT_NEAR(sound.samples()[2 * 99 + 1], 2000, 1);
+    EXPECT_EQ(sound.samples()[2 * 100], 0);
+    sound.toggleMute();
+    ASSERT_EQ(sound.afterFrame(&shot, 1, 0), 1800);
+    EXPECT_LT(std::abs(sound.samples()[2 * 99]), 2000) << "fading out";
+    EXPECT_EQ(sound.samples()[2 * 1799], 0);
 }
