@@ -1,6 +1,8 @@
 // The screens of the game and the globals that name them.
 #pragma once
 
+class TraceLine;
+
 class Scene {
   public:
     // Asks the shell to switch to this scene at the end of the current loop pass.
@@ -11,6 +13,10 @@ class Scene {
     virtual void frame() {}
     // Escape released while this scene is current; quits unless a scene says otherwise.
     virtual void onEscape();
+    // The scene's name in the trace, and its own keys after the common ones; a scene with no
+    // name is traced as null.
+    virtual const char* traceName() const { return nullptr; }
+    virtual void writeTraceFields(TraceLine& line) const { (void)line; }
 };
 
 class TitleScene;

@@ -9,8 +9,8 @@
 
 class Scene;
 
-// Appends the line for one frame, without the newline. `scene` is told apart by comparing it
-// with the four scene globals; anything else gives "scene":null and no scene keys.
+// Appends the line for one frame, without the newline: the frame, the scene's name, the
+// generator, then the scene's own keys. A scene with no name (or none) gives "scene":null.
 void appendTraceLine(std::string& out, uint64_t frame, const Scene* scene);
 // No line is longer: the room each line is built in.
 size_t maxTraceLineLength();

@@ -4,6 +4,7 @@
 #include "app/constants.h"
 #include "app/pacing.h"
 #include "app/sound_events.h"
+#include "app/trace_line.h"
 #include "platform/input.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
@@ -157,4 +158,80 @@ void GameScene::draw() {
     }
     waitFrame(FrameMilliseconds);
     flipFrame();
+}
+
+namespace {
+
+void addGameState(TraceLine& line, int16_t state) {
+    static constexpr std::string_view names[] = {"Ready", "Play", "Crash", "Over", "Clear"};
+    if (state >= Ready && state <= Clear) {
+        line.text("state", names[state]);
+    } else {
+        line.field("state", state); // not a state at all; shown as it is rather than hidden
+    }
+}
+
+} // namespace
+
+const char* GameScene::traceName() const {
+    return "game";
+}
+
+void GameScene::writeTraceFields(TraceLine& line) const {
+    line.field("stage", stage);
+    addGameState(line, state);
+    line.field("stateTimer", stateTimer);
+    line.field("score", score);
+    line.field("shownScore", shownScore);
+    line.field("combo", combo);
+    line.field("maxCombo", maxCombo);
+    line.field("comboTimer", comboTimer);
+    line.field("stageFrame", stageFrame);
+    line.field("spawnDone", spawnDone);
+    line.field("lives", lives);
+    line.field("playerX", playerX);
+    line.field("playerY", playerY);
+    line.field("invincibleTimer", invincibleTimer);
+    line.field("fireCooldown", fireCooldown);
+    line.field("shotCount", shotCount);
+    line.field("ringCount", ringCount);
+    line.field("targetCount", targetCount);
+
+    line.key("shots");
+    line.put('[');
+    bool first = true;
+    for (int slot = 0; slot < ShotSlots; ++slot) {
+        if (shotX[slot] == FreeShot) {
+            continue;
+        }
+        line.put(first ? "[" : ",[");
+        first = false;
+        line.number(slot);
+        line.put(',');
+        line.number(shotX[slot]);
+        line.put(',');
+        line.number(shotY[slot]);
+        line.put(']');
+    }
+    line.put(']');
+
+    line.key("rings");
+    line.put('[');
+    first = true;
+    for (int slot = 0; slot < RingSlots; ++slot) {
+        if (ringSize[slot] == FreeRing) {
+            continue;
+        }
+        line.put(first ? "[" : ",[");
+        first = false;
+        const int16_t values[] = {ringX[slot],  ringY[slot],    ringVX[slot],
+                                  ringVY[slot], ringSize[slot], ringType[slot]};
+        line.number(slot);
+        for (int16_t value : values) {
+            line.put(',');
+            line.number(value);
+        }
+        line.put(']');
+    }
+    line.put(']');
 }

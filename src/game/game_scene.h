@@ -40,6 +40,8 @@ class GameScene : public Scene {
     void enter() override;
     void leave() override;
     void frame() override;
+    const char* traceName() const override;
+    void writeTraceFields(TraceLine& line) const override;
     void onEscape() override;
 
     // The scene and the player.

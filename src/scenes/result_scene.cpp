@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/pacing.h"
 #include "app/sound_events.h"
+#include "app/trace_line.h"
 #include "platform/input.h"
 #include "scenes/select_scene.h"
 
@@ -143,4 +144,18 @@ uint32_t ResultScene::countUp(uint32_t target, uint32_t current) {
         stepSize *= CountGrowth;
     }
     return static_cast<uint32_t>(value); // at most target, so it fits
+}
+
+const char* ResultScene::traceName() const {
+    return "result";
+}
+
+void ResultScene::writeTraceFields(TraceLine& line) const {
+    line.field("stage", stage);
+    line.field("step", step);
+    line.array("finalValues", finalValues);
+    line.array("shownValues", shownValues);
+    line.field("shownBest", shownBest);
+    line.field("newBest", newBest);
+    line.field("orbitPhase", orbitPhase);
 }

@@ -15,6 +15,8 @@ class ResultScene : public Scene {
     void enter() override;
     void leave() override;
     void frame() override;
+    const char* traceName() const override;
+    void writeTraceFields(TraceLine& line) const override;
 
     void update();
     void draw();

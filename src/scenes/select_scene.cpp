@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/pacing.h"
 #include "app/sound_events.h"
+#include "app/trace_line.h"
 #include "game/game_scene.h"
 #include "platform/input.h"
 
@@ -114,4 +115,18 @@ void SelectScene::drawBestScores() {
         drawNumber(bestScores[s], corner.x + ScoreRightOffset, corner.y + ScoreTopOffset,
                    digitSurface, ScoreGlyphWidth, ScoreGlyphHeight);
     }
+}
+
+const char* SelectScene::traceName() const {
+    return "select";
+}
+
+void SelectScene::writeTraceFields(TraceLine& line) const {
+    line.field("cursor", cursor);
+    line.field("highlightX", highlightX);
+    line.field("highlightY", highlightY);
+    line.field("highlightVX", highlightVX);
+    line.field("highlightVY", highlightVY);
+    line.field("orbitPhase", orbitPhase);
+    line.array("bestScores", bestScores);
 }

@@ -39,6 +39,8 @@ class SelectScene : public Scene {
     void enter() override;
     void leave() override;
     void frame() override;
+    const char* traceName() const override;
+    void writeTraceFields(TraceLine& line) const override;
 
     uint32_t bestScore(int16_t stage) const;
     void setBestScore(int16_t stage, uint32_t score);

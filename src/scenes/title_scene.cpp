@@ -4,6 +4,7 @@
 #include "app/pacing.h"
 #include "app/random.h"
 #include "app/sound_events.h"
+#include "app/trace_line.h"
 #include "platform/input.h"
 #include "scenes/select_scene.h"
 
@@ -141,4 +142,17 @@ void TitleScene::drawPrompt() {
     if (phaseFrame < PromptFrames) {
         drawSprite(PromptX, PromptY, pressSurface, true);
     }
+}
+
+static_assert(TitleWordPointCount + 3 <= static_cast<int>(traceline::MaxFields),
+              "the title's order fits in a trace line");
+
+const char* TitleScene::traceName() const {
+    return "title";
+}
+
+void TitleScene::writeTraceFields(TraceLine& line) const {
+    line.field("phase", phase);
+    line.field("phaseFrame", phaseFrame);
+    line.array("order", order);
 }

@@ -21,6 +21,8 @@ class TitleScene : public Scene {
     void enter() override;
     void leave() override;
     void frame() override;
+    const char* traceName() const override;
+    void writeTraceFields(TraceLine& line) const override;
 
     void update();
     void draw();

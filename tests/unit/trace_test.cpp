@@ -242,10 +242,11 @@ TEST_F(TraceTest, ResultLine) {
               "\"orbitPhase\":17}");
 }
 
-TEST_F(TraceTest, SceneThatIsNoneOfTheFourIsNull) {
+TEST_F(TraceTest, SceneWithNoTraceNameIsNull) {
     randomState = 5;
     EXPECT_EQ(traceLine(2, nullptr), "{\"frame\":2,\"scene\":null,\"rng\":5}");
-    TitleScene other{};
+    // A scene that names itself nothing writes no keys of its own either.
+    Scene other;
     EXPECT_EQ(traceLine(2, &other), "{\"frame\":2,\"scene\":null,\"rng\":5}");
 }
 
