@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/best_scores.h"
+#include "app/quoted.h"
 #include "platform/display.h"
 
 // Set by the build: the installed data directory, and the same seen from the binary's directory.
@@ -76,7 +77,7 @@ bool prepareBestScores() {
     }
     if (!makePrivateDirectories(bestScoresDirectory)) {
         std::fprintf(stderr, "rings: cannot save the best scores: cannot create %s: %s\n",
-                     bestScoresDirectory.c_str(), std::strerror(errno));
+                     escaped(bestScoresDirectory).c_str(), std::strerror(errno));
         return false;
     }
     return true;
@@ -164,7 +165,7 @@ void useDataPlaces(const DataPlaces& places) {
         missingBitmapsLine = "rings: no bitmaps in ";
         for (size_t i = 0; i < places.searched.size(); ++i) {
             missingBitmapsLine += i == 0 ? "" : i + 1 == places.searched.size() ? " or " : ", ";
-            missingBitmapsLine += places.searched[i];
+            missingBitmapsLine += escaped(places.searched[i]);
         }
         missingBitmapsLine += "; playing without pictures";
     }

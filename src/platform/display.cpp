@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "app/quoted.h"
 #include "platform/backend.h"
 #include "platform/bitmap_file.h"
 #include "platform/keyed_blit.h"
@@ -38,7 +39,8 @@ bool reportLoadFailures = true;
 void reportLoadFailure(const std::string& fileName, const std::string& reason) {
     static std::set<std::string> reported;
     if (reportLoadFailures && reported.insert(fileName).second) {
-        std::fprintf(stderr, "rings: cannot load %s: %s\n", fileName.c_str(), reason.c_str());
+        std::fprintf(stderr, "rings: cannot load %s: %s\n", escaped(fileName).c_str(),
+                     reason.c_str());
     }
 }
 

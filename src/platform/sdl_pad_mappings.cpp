@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/quoted.h"
+
 namespace {
 
 constexpr const char* MappingFileName = "gamecontrollerdb.txt";
@@ -35,8 +37,8 @@ std::string configDirectory() {
 void addMappingText(const std::string& text, const char* where) {
     SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
     if (rw == nullptr || SDL_GameControllerAddMappingsFromRW(rw, 1) < 0) {
-        std::fprintf(stderr, "rings: ignoring the controller mappings in %s: %s\n", where,
-                     SDL_GetError());
+        std::fprintf(stderr, "rings: ignoring the controller mappings in %s: %s\n",
+                     escaped(where).c_str(), SDL_GetError());
     }
 }
 
@@ -90,7 +92,7 @@ void addPadMappingFiles() {
         if (readPadMappingFile(path, text, error)) {
             addMappingText(text, path.c_str());
         } else if (!error.empty()) {
-            std::fprintf(stderr, "rings: ignoring %s: %s\n", path.c_str(), error.c_str());
+            std::fprintf(stderr, "rings: ignoring %s: %s\n", escaped(path).c_str(), error.c_str());
         }
     }
 }
