@@ -83,6 +83,7 @@ bool WebBackend::nextEvent(SystemEvent& event) {
     // in the pass of the message that made them (a pause that ends with its scene has none).
     if (pause.changed()) {
         event = reportActivity();
+        ++taken;
         return true;
     }
     const int code = webNextEvent();
@@ -90,6 +91,7 @@ bool WebBackend::nextEvent(SystemEvent& event) {
         return false;
     }
     event = handle(static_cast<PageMessage>(code));
+    ++taken;
     return true;
 }
 

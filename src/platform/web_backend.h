@@ -18,12 +18,19 @@ enum class PageMessage {
     ToggleMute = 4,     // M
 };
 
-class WebBackend : public SystemBackend {
+class WebBackend : public Backend,
+                   public GameWindow,
+                   public Presenter,
+                   public EventSource,
+                   public SystemClock,
+                   public InputSource {
   public:
     WebBackend();
     ~WebBackend() override;
     WebBackend(const WebBackend&) = delete;
     WebBackend& operator=(const WebBackend&) = delete;
+
+    Platform services() override { return Platform{this, this, this, this, this}; }
 
     bool openWindow(std::string& error) override;
     bool openDisplay(int width, int height, std::string& error) override;
@@ -45,6 +52,9 @@ class WebBackend : public SystemBackend {
     void setClock(uint32_t milliseconds) { clock = milliseconds; }
     // Told when M is pressed.
     void onToggleMute(void (*toggle)()) { toggleMute = toggle; }
+    // Messages taken from the page so far: a pass that took none and ran no frame found
+    // nothing to do.
+    uint64_t messagesTaken() const { return taken; }
 
   private:
     SystemEvent handle(PageMessage message);
@@ -54,6 +64,7 @@ class WebBackend : public SystemBackend {
     void show(const uint16_t* pixels, int pitchPixels);
 
     uint32_t clock = 0;
+    uint64_t taken = 0;
     PauseState pause;
     void (*toggleMute)() = nullptr;
     int width = 0;

@@ -11,6 +11,7 @@
 
 #include "app/best_scores.h"
 #include "app/data_paths.h"
+#include "app/game_run.h"
 #include "app/scene.h"
 #include "app/shell.h"
 #include "game/game_scene.h"
@@ -36,7 +37,7 @@ constexpr int MaxPassesPerSlot = 64;
 
 struct LiveGame {
     WebBackend backend;
-    ShellConfig config;
+    GameRun run{backend.services(), RunRequest{}};
     uint32_t storedScores[BestScoreCount] = {};
 };
 std::unique_ptr<LiveGame> live;
@@ -97,8 +98,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsStartGame(uint32_t clock) {
     reportDataPlaces();
     live = std::make_unique<LiveGame>();
     live->backend.setClock(clock);
-    live->config.backend = &live->backend;
-    if (!startApplication(live->config)) {
+    if (!startApplication(live->run.config())) {
         live.reset();
         return 0;
     }
@@ -114,19 +114,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunSlot(uint32_t clock) {
     live->backend.setClock(clock);
     int outcome = SlotIdle;
     for (int pass = 0; pass < MaxPassesPerSlot; ++pass) {
-        const PassResult result = runPass();
-        if (result == PassResult::Quit) {
+        const uint64_t frames = framesRun;
+        const uint64_t messages = live->backend.messagesTaken();
+        if (!runPass()) {
             keepScoresIfChanged();
             finishApplication();
             live.reset();
             return SlotEnded;
         }
-        if (result == PassResult::Frame) {
+        if (framesRun != frames) {
             outcome = SlotFrame;
             break;
         }
-        if (result == PassResult::Idle) {
-            break;
+        if (live->backend.messagesTaken() == messages) {
+            break; // no message waiting and no frame to run: the page is inactive
         }
     }
     keepScoresIfChanged();

@@ -9,14 +9,13 @@
 
 #include "app/best_scores.h"
 #include "app/data_paths.h"
+#include "app/game_run.h"
 #include "app/options.h"
 #include "app/output_paths.h"
 #include "app/recorder.h"
 #include "app/script.h"
-#include "app/shell.h"
 #include "app/snapshot_files.h"
 #include "app/trace.h"
-#include "platform/headless_backend.h"
 
 namespace {
 
@@ -71,15 +70,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunCommand(int argc, const char* const*
         return 2;
     }
     reportDataPlaces();
-    HeadlessBackend backend;
-    ScriptPlayer player(script);
-    ShellConfig config;
-    config.backend = &backend;
-    config.hasSeed = options.hasSeed || script.hasSeed;
-    config.seed = options.hasSeed ? options.seed : script.seed;
-    config.script = options.inputFile.empty() ? nullptr : &player;
-    config.recorder = options.recordFile.empty() ? nullptr : &recorder;
-    config.trace = options.traceFile.empty() ? nullptr : &trace;
-    config.snapshots = &snapshots;
-    return runApplication(config);
+    RunRequest request;
+    request.hasSeed = options.hasSeed;
+    request.seed = options.seed;
+    request.script = options.inputFile.empty() ? nullptr : &script;
+    request.recorder = options.recordFile.empty() ? nullptr : &recorder;
+    request.trace = options.traceFile.empty() ? nullptr : &trace;
+    request.snapshots = &snapshots;
+    return runHeadlessGame(request);
 }
