@@ -5,8 +5,6 @@
 #include <array>
 #include <cstring>
 
-#include "app/snapshot.h"
-
 // The page's side lives in web/page.js; these are its entry points.
 // clang-format off
 EM_JS(int, webOpenDisplay, (int width, int height), {
@@ -29,13 +27,17 @@ EM_JS(void, webSample, (int32_t* down, int count), {
 
 namespace {
 
-// Every RGB565 value as the canvas's bytes R, G, B, A in memory order, widened as snapshots are.
+// Every RGB565 value as the canvas's bytes R, G, B, A in memory order. Each channel is widened
+// by repeating its top bits, as the window and the snapshots do, so white stays white.
 const std::array<uint32_t, 65536>& rgbaTable() {
     static const std::array<uint32_t, 65536> table = [] {
         std::array<uint32_t, 65536> t{};
         for (uint32_t p = 0; p < t.size(); ++p) {
-            const Rgb888 c = widenRgb565(static_cast<uint16_t>(p));
-            t[p] = 0xFF000000u | (uint32_t{c.blue} << 16) | (uint32_t{c.green} << 8) | c.red;
+            const uint32_t r = (p >> 11) & 0x1Fu;
+            const uint32_t g = (p >> 5) & 0x3Fu;
+            const uint32_t b = p & 0x1Fu;
+            t[p] = 0xFF000000u | ((b << 3 | b >> 2) << 16) | ((g << 2 | g >> 4) << 8) |
+                   (r << 3 | r >> 2);
         }
         return t;
     }();
