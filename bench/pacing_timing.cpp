@@ -27,8 +27,8 @@
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/monotonic_clock.h"
 #include "platform/sdl_backend.h"
-#include "platform/sdl_clock.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 

@@ -8,8 +8,6 @@
 
 #include "platform/display.h"
 
-constexpr size_t SnapshotHeaderBytes = 54; // file header and BITMAPINFOHEADER
-
 // 8-bit channels of one RGB565 pixel: 0 stays 0 and the top value becomes 255.
 struct Rgb888 {
     uint8_t red;

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "app/constants.h"
+#include "platform/monotonic_clock.h"
 #include "platform/pause_state.h"
-#include "platform/sdl_clock.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_present.h"
 #include "platform/sdl_window.h"

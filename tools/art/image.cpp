@@ -1,5 +1,6 @@
 #include "art/image.h"
 
+#include "platform/bmp_writer.h"
 #include <algorithm>
 #include <cmath>
 
@@ -67,59 +68,12 @@ Pixel8 toPixel8(Rgb colour) {
     return {channel(colour.r), channel(colour.g), channel(colour.b)};
 }
 
-namespace {
-
-void putLe16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v & 0xFFu));
-    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFFu));
-}
-
-void putLe32(std::vector<uint8_t>& out, uint32_t v) {
-    putLe16(out, v & 0xFFFFu);
-    putLe16(out, v >> 16);
-}
-
-} // namespace
-
 std::vector<uint8_t> encodeBmp(const Image& image, bool keyed) {
-    const auto width = static_cast<uint32_t>(image.width());
-    const auto height = static_cast<uint32_t>(image.height());
-    const uint32_t rowBytes = (width * 3u + 3u) & ~3u; // rows padded to whole 32-bit words
-    const uint32_t pixelBytes = rowBytes * height;
-    const uint32_t headerBytes = 14u + 40u;
-
-    std::vector<uint8_t> out;
-    out.reserve(headerBytes + pixelBytes);
-    out.push_back('B');
-    out.push_back('M');
-    putLe32(out, headerBytes + pixelBytes);
-    putLe32(out, 0);
-    putLe32(out, headerBytes);
-    putLe32(out, 40); // BITMAPINFOHEADER
-    putLe32(out, width);
-    putLe32(out, height); // positive: bottom-up rows
-    putLe16(out, 1);      // planes
-    putLe16(out, 24);     // bits per pixel
-    putLe32(out, 0);      // BI_RGB, uncompressed
-    putLe32(out, pixelBytes);
-    putLe32(out, 2835); // 72 dpi
-    putLe32(out, 2835);
-    putLe32(out, 0);
-    putLe32(out, 0);
-
-    for (int y = image.height() - 1; y >= 0; --y) {
-        for (int x = 0; x < image.width(); ++x) {
-            Pixel8 p = toPixel8(image.get(x, y));
-            if (keyed && keysOut(p)) {
-                p = {0, 0, 0};
-            }
-            out.push_back(p.b);
-            out.push_back(p.g);
-            out.push_back(p.r);
+    return encodeBmp24(image.width(), image.height(), [&image, keyed](int x, int y) {
+        Pixel8 p = toPixel8(image.get(x, y));
+        if (keyed && keysOut(p)) {
+            p = {0, 0, 0};
         }
-        for (uint32_t pad = width * 3u; pad < rowBytes; ++pad) {
-            out.push_back(0);
-        }
-    }
-    return out;
+        return BmpColour{p.r, p.g, p.b};
+    });
 }

@@ -1,4 +1,4 @@
-#include "platform/sdl_clock.h"
+#include "platform/monotonic_clock.h"
 
 #include <sched.h>
 #include <sys/prctl.h>

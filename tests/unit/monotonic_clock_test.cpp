@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl_clock.h"
+#include "platform/monotonic_clock.h"
 #include "platform/wake_margin.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr int64_t Milli = 1000000;
 constexpr int64_t Micro = 1000;
 
-TEST(SdlClockTest, WakesTheMarginBeforeTheMillisecondOfTheDeadline) {
+TEST(MonotonicClockTest, WakesTheMarginBeforeTheMillisecondOfTheDeadline) {
     struct Case {
         int64_t nowNanos;
         uint32_t deadline;
@@ -50,7 +50,7 @@ TEST(SdlClockTest, WakesTheMarginBeforeTheMillisecondOfTheDeadline) {
     }
 }
 
-TEST(SdlClockTest, SleepEndsNoEarlierThanTheLargestMarginBeforeTheDeadline) {
+TEST(MonotonicClockTest, SleepEndsNoEarlierThanTheLargestMarginBeforeTheDeadline) {
     const uint32_t start = monotonicMilliseconds();
     sleepUntilShortlyBefore(start + 15);
     // The margin is at most 3 ms, and the deadline's millisecond starts 1 ms before it is over.
