@@ -59,7 +59,8 @@ std::unique_ptr<Backend> makeBackend(const Options& options) {
     installStopSignals(nullptr);
     // M reaches the sound with the next frame's cues.
     return createSdlBackend(SdlOptions{options.window, options.scaleGiven ? options.scale : 0,
-                                       options.scaling, requestMuteToggle});
+                                       options.scaling, requestMuteToggle,
+                                       dataPath("gamecontrollerdb.txt")});
 }
 
 // Runs the game with its sound: SDL audio with a window (a headless run can still log what would

@@ -257,9 +257,14 @@ std::string usageText() {
             "A file the run could not write, or best scores it could not save, are named in\n"
             "one line each, and the run exits with code 3.\n"
             "\n"
-            "Controls: arrow keys or keypad 4 6 8 2 move, Z fires (or joystick 0, buttons\n"
-            "1 to 4); Escape leaves a stage, or quits from the other screens; Alt+Enter\n"
-            "switches between full screen and a window; M turns the sound off and on.\n";
+            "Controls: arrow keys or keypad 4 6 8 2 move; Z fires (the key labelled Z and\n"
+            "the key in Z's place), and so do X, Space and Ctrl; P or Pause pauses a stage;\n"
+            "Escape leaves a stage, or quits from the other screens; Alt+Enter switches\n"
+            "between full screen and a window; M turns the sound off and on.\n"
+            "Game controllers: left stick or D-pad moves, A, B, X or Y fires, Start pauses,\n"
+            "Back leaves a stage or quits. Other joysticks: stick or hat moves, buttons 1 to\n"
+            "4 fire. Controllers SDL does not know can be described in gamecontrollerdb.txt\n"
+            "beside the pictures or in ~/.config/rings, or in SDL_GAMECONTROLLERCONFIG.\n";
     text += "\n" + dataPlacesHelp();
     return text;
 }

@@ -318,7 +318,7 @@ void SdlBackend::present(const uint16_t* pixels, int pitchPixels) {
     // cannot be brought up leaves the keyboard, as an unplugged one would.
     if (!devicesTried) {
         devicesTried = true;
-        devices.start();
+        devices.start(options.padMappingFile);
     }
 }
 

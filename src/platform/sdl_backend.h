@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/scaling.h"
@@ -13,6 +14,8 @@ struct SdlOptions {
     Scaling scaling = Scaling::Auto;
     // Called when the player presses M; the sound hooks its mute switch here.
     std::function<void()> toggleMute = nullptr;
+    // Controller mappings beside the game's pictures; the player's own are looked for too.
+    std::string padMappingFile = "gamecontrollerdb.txt";
 };
 
 std::unique_ptr<Backend> createSdlBackend(const SdlOptions& options);

@@ -166,7 +166,7 @@ SdlDevices::~SdlDevices() {
     stop();
 }
 
-bool SdlDevices::start() {
+bool SdlDevices::start(const std::string& mappingFile) {
     if (running) {
         return true;
     }
@@ -177,7 +177,7 @@ bool SdlDevices::start() {
         return false;
     }
     running = true;
-    addPadMappingFiles();
+    addPadMappingFiles(mappingFile);
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         deviceAdded(i);
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/input.h"
 
@@ -62,9 +63,10 @@ class SdlDevices {
     SdlDevices& operator=(const SdlDevices&) = delete;
     ~SdlDevices();
 
-    // Starts SDL's joystick and game-controller support, adds the mapping files, and opens
-    // every device present. False (and the keyboard alone) when SDL cannot.
-    bool start();
+    // Starts SDL's joystick and game-controller support, adds the mapping files (the game's,
+    // then the player's), and opens every device present. False (and the keyboard alone) when
+    // SDL cannot.
+    bool start(const std::string& mappingFile = "gamecontrollerdb.txt");
     // Closes every device and stops the subsystems this started.
     void stop();
     bool started() const { return running; }

@@ -44,9 +44,8 @@ void addMappingText(const std::string& text, const char* where) {
 
 } // namespace
 
-std::vector<std::string> padMappingPaths() {
-    // The data directory is where the game finds bmp/: the working directory.
-    std::vector<std::string> paths{MappingFileName};
+std::vector<std::string> padMappingPaths(const std::string& gameFile) {
+    std::vector<std::string> paths{gameFile};
     const std::string config = configDirectory();
     if (!config.empty()) {
         paths.push_back(config + "/" + MappingFileName);
@@ -85,10 +84,10 @@ bool readPadMappingFile(const std::string& path, std::string& text, std::string&
     return error.empty();
 }
 
-void addPadMappingFiles() {
+void addPadMappingFiles(const std::string& gameFile) {
     std::string text;
     std::string error;
-    for (const std::string& path : padMappingPaths()) {
+    for (const std::string& path : padMappingPaths(gameFile)) {
         if (readPadMappingFile(path, text, error)) {
             addMappingText(text, path.c_str());
         } else if (!error.empty()) {

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// Where mapping files are looked for, in order; later files override earlier ones.
-std::vector<std::string> padMappingPaths();
+// Where mapping files are looked for, in order: the game's own file (beside its pictures), then
+// the player's configuration directory; later files override earlier ones.
+std::vector<std::string> padMappingPaths(const std::string& gameFile);
 
 // The file's text when it is a regular file of a sane size; otherwise false and why. A file
 // that is not there is not an error (the reason is left empty).
@@ -14,4 +15,4 @@ bool readPadMappingFile(const std::string& path, std::string& text, std::string&
 
 // Adds every mapping file that is there; SDL_GAMECONTROLLERCONFIG, which SDL reads itself, still
 // wins over them. Reports each file it cannot use on one line.
-void addPadMappingFiles();
+void addPadMappingFiles(const std::string& gameFile);

@@ -139,6 +139,11 @@ TEST(CommandLine, UsageNamesEveryOptionAndTheControls) {
           "--sound-log FILE", "--help", "--version", "Z", "Escape", "M turns the sound"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
+    // Every way to fire and to pause, keyboard and controller.
+    for (const char* word :
+         {"X, Space and Ctrl", "P or Pause", "D-pad", "A, B, X or Y", "Start pauses"}) {
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
     EXPECT_EQ(usage.back(), '\n');
 }
 

@@ -90,10 +90,15 @@ TEST(PadMappingPathsTest, DataDirectoryThenTheConfigurationDirectory) {
     for (const Case& c : cases) {
         ScopedEnv config("XDG_CONFIG_HOME", c.configHome);
         ScopedEnv home("HOME", c.home);
-        EXPECT_EQ(padMappingPaths(), c.expected)
+        EXPECT_EQ(padMappingPaths("gamecontrollerdb.txt"), c.expected)
             << "XDG_CONFIG_HOME " << (c.configHome ? c.configHome : "unset") << ", HOME "
             << (c.home ? c.home : "unset");
     }
+    // The game's own file is wherever its pictures were found.
+    ScopedEnv config("XDG_CONFIG_HOME", "/cfg");
+    EXPECT_EQ(padMappingPaths("/usr/share/rings/gamecontrollerdb.txt"),
+              (std::vector<std::string>{"/usr/share/rings/gamecontrollerdb.txt",
+                                        "/cfg/rings/gamecontrollerdb.txt"}));
 }
 
 TEST(PadMappingFileTest, OnlyARegularFileOfASaneSizeIsRead) {
@@ -158,9 +163,10 @@ std::string line(const char* guid, const char* name) {
 
 TEST(PadMappingFileTest, FilesReachSdlAndTheEnvironmentStillWins) {
     WorkingDirectory dir("rings-pad-mappings");
-    writeFile(dir.path / "gamecontrollerdb.txt", "# a comment\n" + line(DataGuid, "FromData") +
-                                                     "not a mapping at all\n" +
-                                                     line(SharedGuid, "SharedFromData"));
+    // The game's file beside its pictures, not in the working directory.
+    writeFile(dir.path / "share/gamecontrollerdb.txt",
+              "# a comment\n" + line(DataGuid, "FromData") + "not a mapping at all\n" +
+                  line(SharedGuid, "SharedFromData"));
     writeFile(dir.path / "config/rings/gamecontrollerdb.txt",
               line(ConfigGuid, "FromConfig") + line(SharedGuid, "SharedFromConfig"));
     ScopedEnv config("XDG_CONFIG_HOME", (dir.path / "config").c_str());
@@ -169,7 +175,7 @@ TEST(PadMappingFileTest, FilesReachSdlAndTheEnvironmentStillWins) {
         ScopedEnv sdlConfig("SDL_GAMECONTROLLERCONFIG",
                             fromEnvironment ? environment.c_str() : nullptr);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        addPadMappingFiles();
+        addPadMappingFiles((dir.path / "share/gamecontrollerdb.txt").string());
         EXPECT_EQ(mappingName(DataGuid), "FromData");
         EXPECT_EQ(mappingName(ConfigGuid), "FromConfig");
         // The player's own directory comes after the data; the environment comes before both.
