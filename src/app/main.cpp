@@ -10,7 +10,6 @@
 #include "app/game_run.h"
 #include "app/options.h"
 #include "app/output_paths.h"
-#include "app/quoted.h"
 #include "app/recorder.h"
 #include "app/script.h"
 #include "app/snapshot_files.h"
@@ -82,9 +81,9 @@ int runHeard(const Options& options, Backend& backend, const RunRequest& request
     removeSoundListener(audio.get());
     removeSoundListener(&soundLog);
     audio.reset(); // before the backend shuts SDL down
-    if (!soundLog.close()) {
-        printError("cannot write the sound log " + quoted(options.soundLogFile));
-        exitCode = exitCode == 0 ? 3 : exitCode;
+    // A run that could not start (1) leaves the sound log as it was, like the other outputs.
+    if (exitCode != 1 && !soundLog.close()) {
+        exitCode = exitCode == 0 ? 3 : exitCode; // the failed write has been said
     }
     return exitCode;
 }
@@ -119,7 +118,6 @@ int main(int argc, char** argv) {
         printError(message);
         return 2;
     }
-    // The sound log is made at once; nothing else has been touched if it cannot be.
     SoundLogWriter soundLog;
     if (!options.soundLogFile.empty() && !soundLog.open(options.soundLogFile, message)) {
         printError(message);

@@ -1,8 +1,6 @@
 #include "app/sound_log.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
 namespace {
 
@@ -14,25 +12,17 @@ constexpr size_t SoundLogReserve = SoundLogWriteAt + MaxFrameText;
 
 } // namespace
 
-SoundLogWriter::~SoundLogWriter() {
-    close();
-}
-
 bool SoundLogWriter::open(const std::string& path, std::string& error) {
     close();
-    file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "rings: --sound-log: cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    failed = false;
+    file = OutputFile();
+    active = file.prepare("--sound-log", path, error);
     buffer.clear();
     buffer.reserve(SoundLogReserve);
-    return true;
+    return active;
 }
 
 void SoundLogWriter::soundsOfFrame(uint64_t frame, const SoundCue* cues, int count) {
-    if (file == nullptr || count == 0) {
+    if (!active || count == 0) {
         return;
     }
     char digits[24];
@@ -49,20 +39,15 @@ void SoundLogWriter::soundsOfFrame(uint64_t frame, const SoundCue* cues, int cou
 }
 
 bool SoundLogWriter::close() {
-    if (file == nullptr) {
-        return !failed;
+    if (!active) {
+        return !file.failed();
     }
     writeBuffer();
-    if (std::fclose(file) != 0) {
-        failed = true;
-    }
-    file = nullptr;
-    return !failed;
+    active = false;
+    return file.finish();
 }
 
 void SoundLogWriter::writeBuffer() {
-    if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) {
-        failed = true;
-    }
+    file.write(buffer.data(), buffer.size());
     buffer.clear();
 }

@@ -161,6 +161,7 @@ expect_error "script in a window" "bad.txt:1:" "${outputs[@]}" --window --input 
 # An output on a file the run reads, or on another output, whatever the spelling: refused before
 # anything is touched.
 expect_error "trace over pref.dat" "--trace: same file as the best-score file" --headless --input good.txt --trace pref.dat
+expect_error "sound log over the script" "--sound-log: same file as --input" --headless --input good.txt --sound-log ./good.txt
 expect_error "record through a link to pref.dat" "--record: same file as the best-score file" --headless --input good.txt --record link.dat
 expect_error "snapshot over pref.dat, spelled ./" "--snapshot: same file as the best-score file" --headless --input good.txt --snapshot 3:./pref.dat
 expect_error "trace over the script, spelled ./" "--trace: same file as --input" --headless --input good.txt --trace ./good.txt
@@ -197,6 +198,8 @@ expect_failed_write "trace to a full device" "rings: --trace: cannot write '/dev
 expect_failed_write "record to a full device" "rings: --record: cannot write '/dev/full': No space left on device" \
     --headless --input good.txt --record /dev/full --trace trace.jsonl
 [ "$(wc -l <trace.jsonl)" -eq 6 ] || fail "record to a full device: the trace beside it is not whole"
+expect_failed_write "sound log to a full device" "rings: --sound-log: cannot write '/dev/full': No space left on device" \
+    --headless --input good.txt --sound-log /dev/full
 expect_failed_write "snapshot frame never reached" "rings: --snapshot: frame 100 for 'late.bmp' was never reached (the run ended after 6 frames)" \
     --headless --input good.txt --snapshot 100:late.bmp --snapshot 1:shot.bmp
 [ -e late.bmp ] && fail "snapshot frame never reached: late.bmp was made"
@@ -227,16 +230,18 @@ rc=$?
 # A run that cannot start (no display) leaves the outputs that were there as they were.
 echo "an old trace" >trace.jsonl
 echo "an old recording" >rec.txt
+echo "an old sound log" >sound.log
 rm -f shot.bmp
 SDL_VIDEODRIVER=no-such-driver timeout 20 "$rings" --window --input good.txt --trace trace.jsonl \
-    --record rec.txt --snapshot 0:shot.bmp >stdout.txt 2>stderr.txt </dev/null
+    --record rec.txt --snapshot 0:shot.bmp --sound-log sound.log >stdout.txt 2>stderr.txt </dev/null
 rc=$?
 [ "$rc" -eq 1 ] || fail "failed start: exit code $rc, expected 1 ($(cat stderr.txt))"
 [ "$(cat trace.jsonl)" = "an old trace" ] || fail "failed start: the old trace was changed"
 [ "$(cat rec.txt)" = "an old recording" ] || fail "failed start: the old recording was changed"
+[ "$(cat sound.log)" = "an old sound log" ] || fail "failed start: the old sound log was changed"
 [ -e shot.bmp ] && fail "failed start: a snapshot was made"
 cmp -s pref.dat "$work.pref" || fail "failed start: pref.dat changed"
-rm -f trace.jsonl rec.txt
+rm -f trace.jsonl rec.txt sound.log
 
 # --help and --version.
 timeout 20 "$rings" --help >stdout.txt 2>stderr.txt </dev/null
