@@ -89,6 +89,7 @@ void handleMessage(Message message) {
         break;
     case Message::Deactivated:
         appActive = 0;
+        stopSounds(); // no frames for a while: the output fades out instead of breaking off
         break;
     case Message::Quit:
     case Message::Other:

@@ -73,6 +73,14 @@ void requestMuteToggle() {
     muteToggles = !muteToggles; // two presses between frames cancel out
 }
 
+void stopSounds() {
+    for (SoundListener* listener : listeners) {
+        if (listener != nullptr) {
+            listener->framesStopped();
+        }
+    }
+}
+
 void deliverSounds(uint64_t frame) {
     for (SoundListener* listener : listeners) {
         if (listener == nullptr) {

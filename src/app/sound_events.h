@@ -51,6 +51,8 @@ class SoundListener {
     virtual void soundsOfFrame(uint64_t frame, const SoundCue* cues, int count) = 0;
     // The player pressed the mute key since the last frame.
     virtual void muteToggled() {}
+    // Frames stop for a while (paused, or the window lost its focus).
+    virtual void framesStopped() {}
 };
 
 // At most a few listeners at a time; each is added once and removed before it goes away.
@@ -60,6 +62,8 @@ void removeSoundListener(SoundListener* listener);
 
 // The mute key, from the window's events; passed on with the next frame.
 void requestMuteToggle();
+// The shell, when frames stop: passed on at once.
+void stopSounds();
 
 // The shell's side, after every frame: hands the cues raised since the last call to the
 // listeners, stamped with the frame, then empties the queue. Cues raised between frames (a

@@ -12,6 +12,17 @@ FrameSound::FrameSound(int outputRate, bool muted, int volume)
     mixer.setVolume(volume);
 }
 
+int FrameSound::fadeOut() {
+    // Muting ramps the gain to nothing within 10 ms; a third of a frame covers it. Unmuted
+    // again, the gain ramps back up with the next frame's mix.
+    const int length = perFrame / 3;
+    const bool wasMuted = mixer.muted();
+    mixer.setMuted(true);
+    mixer.mix(buffer.data(), length);
+    mixer.setMuted(wasMuted);
+    return length;
+}
+
 int FrameSound::afterFrame(const SoundCue* cues, int count, int queuedFrames) {
     for (int i = 0; i < count; ++i) {
         player.play(cues[i]);

@@ -27,6 +27,10 @@ class FrameSound {
     int afterFrame(const SoundCue* cues, int count, int queuedFrames);
     const int16_t* samples() const { return buffer.data(); }
 
+    // Frames have stopped: mixes a short fade to silence for the output to play in place of
+    // what it still holds, and returns its length. The next frame's sound fades back in.
+    int fadeOut();
+
     // Output frames in one game frame, and the level kept queued.
     int frameFrames() const { return perFrame; }
     int aheadFrames() const { return perFrame * 5 / 4; }

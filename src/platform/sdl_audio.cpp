@@ -83,6 +83,7 @@ class SdlAudio final : public SoundListener {
 
     void soundsOfFrame(uint64_t frame, const SoundCue* cues, int count) override;
     void muteToggled() override;
+    void framesStopped() override;
 
   private:
     bool start();
@@ -152,6 +153,17 @@ void SdlAudio::muteToggled() {
     if (sound != nullptr) {
         sound->toggleMute();
     }
+}
+
+// What is still queued would break off in mid-sound; a short fade takes its place. The music
+// then resumes a little past where it was heard, by at most what was queued (under 40 ms).
+void SdlAudio::framesStopped() {
+    if (device == 0) {
+        return;
+    }
+    SDL_ClearQueuedAudio(device);
+    const int faded = sound->fadeOut();
+    SDL_QueueAudio(device, sound->samples(), static_cast<Uint32>(faded * Channels * 2));
 }
 
 void SdlAudio::soundsOfFrame(uint64_t, const SoundCue* cues, int count) {
