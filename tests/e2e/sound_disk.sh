@@ -4,6 +4,7 @@
 # log has effects and is never clipped; the sound reaches the device within two frames; with
 # --mute it is all silence; with no audio device the game says so in one line and plays on; and
 # every run's trace is the trace of the same script run headless, its sound log that run's log.
+# A pause of the stage (P) is heard as silence, faded into and out of.
 #
 # Usage: sound_disk.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
@@ -70,12 +71,38 @@ window_run played SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw RINGS_REPORT_AU
 wait
 window_run muted SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw -- --mute
 window_run deviceless SDL_AUDIODRIVER=no-such-driver --
+# A pause: P a second and a half into the stage, P again a second and a half later.
+new_workdir paused
+printf 'seed 0\n- x2\nF\n-\nF\n- x150\n' >"$tmp/paused/script.txt"
+(
+    xvfb_pid=""
+    game_pid=""
+    trap 'stop "$game_pid"; stop "$xvfb_pid"' EXIT
+    cd "$tmp/paused" || exit
+    start_xvfb 800x600x24 xvfb.log || exit
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw timeout 60 "$rings" --window --scale 1 \
+        --input script.txt --trace trace.jsonl >stdout 2>stderr &
+    game_pid=$!
+    wait_until 15 xdotool search --onlyvisible --classname "DirectDraw Windows Class"
+    for wait_s in 1.6 1.5; do
+        sleep "$wait_s"
+        xdotool keydown p
+        sleep 0.1
+        xdotool keyup p
+    done
+    wait "$game_pid"
+    echo $? >rc
+    game_pid=""
+) &
 new_workdir headless
 (cd "$tmp/headless" && "$rings" --headless --input "$input" --trace trace.jsonl \
     --sound-log sound.log >stdout 2>stderr; echo $? >rc)
+new_workdir headless-paused
+(cd "$tmp/headless-paused" && "$rings" --headless --input "$tmp/paused/script.txt" \
+    --trace trace.jsonl >/dev/null 2>&1)
 wait
 
-for run in played muted deviceless headless; do
+for run in played muted deviceless paused headless; do
     [ "$(cat "$tmp/$run/rc" 2>/dev/null)" = 0 ] ||
         fail "$run: exit code $(cat "$tmp/$run/rc" 2>/dev/null) ($(head -c 300 "$tmp/$run/stderr"))"
 done
@@ -104,6 +131,12 @@ if [ -e "$tmp/muted/out.raw" ]; then
     quiet=$("$checker" silent "$tmp/muted/out.raw") || fail "--mute: $quiet"
     echo "muted: $quiet"
 fi
+
+# Paused: silence for as long as the pause, faded into and out of; the run itself unchanged.
+cmp -s "$tmp/headless-paused/trace.jsonl" "$tmp/paused/trace.jsonl" ||
+    fail "paused: the trace differs from the headless run's"
+pause=$("$checker" pause "$tmp/paused/out.raw" 1.0) || fail "paused: $pause"
+echo "paused: $pause"
 
 # No device: one line, and the game went on (its trace is checked above).
 [ "$(wc -l <"$tmp/deviceless/stderr")" -eq 1 ] && grep -q '^rings: no sound: ' \

@@ -3,6 +3,7 @@
 //   audio_check silent RAW            every sample is zero
 //   audio_check play RAW FRAMES LOG   never clipped, the music under the whole run, and the
 //                                     sound louder where the sound log has an effect
+//   audio_check pause RAW SECONDS     a silence that long in mid-run, faded into and out of
 //
 // The file's time runs with the device, which keeps its own clock, so frame N is found at
 // N / FRAMES of the way through the file. Prints what it measured; exit 1 on a failed check.
@@ -150,6 +151,48 @@ int play(const char* path, long frames, const char* logPath) {
     return failures == 0 ? 0 : 1;
 }
 
+// A pause in mid-run: the longest stretch of silence with sound on both sides lasts at least
+// `seconds`, and the sound fades into it and out of it rather than breaking off.
+int pause(const char* path, double seconds) {
+    const std::vector<int16_t> samples = readLeft(path);
+    const auto first = std::find_if(samples.begin(), samples.end(), [](int16_t v) { return v; });
+    size_t bestStart = 0;
+    size_t bestLength = 0;
+    for (size_t i = static_cast<size_t>(first - samples.begin()); i < samples.size();) {
+        if (samples[i] != 0) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < samples.size() && samples[end] == 0) {
+            ++end;
+        }
+        if (end < samples.size() && end - i > bestLength) {
+            bestStart = i;
+            bestLength = end - i;
+        }
+        i = end;
+    }
+    constexpr size_t Edge = 96; // 2 ms
+    if (bestLength == 0 || bestStart < Edge) {
+        std::printf("FAIL: no silence between sounds\n");
+        return 1;
+    }
+    int before = 0;
+    int after = 0;
+    for (size_t i = 0; i < Edge; ++i) {
+        before = std::max(before, std::abs(static_cast<int>(samples[bestStart - Edge + i])));
+        after = std::max(after, std::abs(static_cast<int>(samples[bestStart + bestLength + i])));
+    }
+    std::printf("silence of %.2f s; peaks in the 2 ms before it %d, after it %d\n",
+                bestLength / 48000.0, before, after);
+    const bool ok = bestLength >= seconds * 48000 && before <= 3000 && after <= 3000;
+    if (!ok) {
+        std::printf("FAIL: no fade into a long enough silence\n");
+    }
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -157,9 +200,12 @@ int main(int argc, char** argv) {
     if (mode == "silent" && argc == 3) {
         return silent(argv[2]);
     }
+    if (mode == "pause" && argc == 4) {
+        return pause(argv[2], std::atof(argv[3]));
+    }
     if (mode == "play" && argc == 5) {
         return play(argv[2], std::atol(argv[3]), argv[4]);
     }
-    std::fprintf(stderr, "usage: audio_check silent RAW | play RAW FRAMES LOG\n");
+    std::fprintf(stderr, "usage: audio_check silent RAW | play RAW FRAMES LOG | pause RAW S\n");
     return 2;
 }
