@@ -143,7 +143,7 @@ function nativeFrameTime() {
 
   const { sizes, total } = transfer();
   for (const [name, raw, gz] of sizes) {
-    console.log('      ' + name.padEnd(12) + String(raw).padStart(9) + ' bytes, gzipped ' +
+    console.log('      ' + name.padEnd(17) + String(raw).padStart(9) + ' bytes, gzipped ' +
       String(gz).padStart(8));
   }
   check(total <= TransferBudget, 'transfer gzipped: ' + (total / 1e6).toFixed(3) + ' MB (budget 1.5)');

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the browser version into build/web/ (index.html, page.js, rings.js, rings.wasm and
-# rings.data with the bitmaps): installs what is missing, draws the bitmaps with the native art
-# generator, compiles the game with Emscripten. Serve the folder with any static server, e.g.
+# Builds the browser version into build/web/ (index.html, page.js, rings.js, rings.wasm,
+# rings.data with the bitmaps, and the sound worker): installs what is missing, draws the
+# bitmaps with the native art generator, compiles the game with Emscripten. Serve the folder with any static server, e.g.
 #   python3 -m http.server -b 127.0.0.1 -d build/web 8000
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -36,8 +36,10 @@ emcmake cmake -S "$RINGS_ROOT/web" -B "$WEB_OBJ" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$WEB_OBJ" -j"$(nproc)"
 
 mkdir -p "$WEB_OUT"
-cp "$WEB_OBJ"/rings.js "$WEB_OBJ"/rings.wasm "$WEB_OBJ"/rings.data "$WEB_OUT"/
-cp "$RINGS_ROOT"/web/index.html "$RINGS_ROOT"/web/page.js "$WEB_OUT"/
+cp "$WEB_OBJ"/rings.js "$WEB_OBJ"/rings.wasm "$WEB_OBJ"/rings.data "$WEB_OBJ"/rings-sound.js \
+    "$WEB_OBJ"/rings-sound.wasm "$WEB_OUT"/
+cp "$RINGS_ROOT"/web/index.html "$RINGS_ROOT"/web/page.js "$RINGS_ROOT"/web/sound-worker.js \
+    "$WEB_OUT"/
 # A native build configured before the page existed registers the browser checks now.
 if [ -f "$RINGS_BUILD/CMakeCache.txt" ]; then
     cmake "$RINGS_BUILD" >/dev/null

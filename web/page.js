@@ -228,14 +228,63 @@
 
   // --- Sound -------------------------------------------------------------------------------
 
-  // Browsers start audio only after a gesture; the first key or click opens it.
+  // Browsers start audio only after a gesture: the first key or click opens it. The clips are
+  // rendered by a worker meanwhile; after every frame the game hands over that frame's samples,
+  // which the output plays in order, so it falls silent when no frames run.
+  const SoundQueueLimit = 4; // frames of samples waiting at most; older ones are dropped
   const sound = {
     context: null,
+    queue: [],
+    playing: null,
+    at: 0,
     unlock() {
-      if (this.context || !window.AudioContext) {
+      if (this.context || !module || replayMode || !window.AudioContext) {
         return;
       }
       this.context = new AudioContext();
+      module._ringsStartSound(this.context.sampleRate);
+      const node = this.context.createScriptProcessor(1024, 0, 2);
+      node.onaudioprocess = (event) => this.fill(event.outputBuffer);
+      node.connect(this.context.destination);
+      this.context.resume();
+      const worker = new Worker('sound-worker.js');
+      worker.onmessage = (message) => {
+        if (message.data.done) {
+          worker.terminate();
+          return;
+        }
+        const { clip, samples } = message.data;
+        const pointer = module._malloc(samples.length * 2 || 2);
+        module.HEAP16.set(samples, pointer >> 1);
+        module._ringsSetClip(clip, pointer, samples.length);
+        module._free(pointer);
+      };
+    },
+    push(stereo) {
+      if (!this.context) {
+        return;
+      }
+      this.queue.push(stereo.slice());
+      if (this.queue.length > SoundQueueLimit) {
+        this.queue.shift();
+      }
+    },
+    fill(buffer) {
+      const left = buffer.getChannelData(0);
+      const right = buffer.getChannelData(1);
+      for (let i = 0; i < buffer.length; ++i) {
+        if (!this.playing || this.at >= this.playing.length) {
+          this.playing = this.queue.shift() || null;
+          this.at = 0;
+        }
+        if (this.playing) {
+          left[i] = this.playing[this.at++] / 32768;
+          right[i] = this.playing[this.at++] / 32768;
+        } else {
+          left[i] = 0;
+          right[i] = 0;
+        }
+      }
     },
   };
 
@@ -450,6 +499,9 @@
     sample: sampleButtons,
     storeScores(bytes) {
       storeScores(bytes);
+    },
+    queueSound(stereo) {
+      sound.push(stereo);
     },
   };
 

@@ -14,7 +14,9 @@
 #include "app/game_run.h"
 #include "app/scene.h"
 #include "app/shell.h"
+#include "app/sound_events.h"
 #include "game/game_scene.h"
+#include "platform/web_audio.h"
 #include "platform/web_backend.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
@@ -41,6 +43,7 @@ struct LiveGame {
     uint32_t storedScores[BestScoreCount] = {};
 };
 std::unique_ptr<LiveGame> live;
+std::unique_ptr<WebAudio> audio; // from the first key press on, across games
 
 void readScores(uint32_t (&scores)[BestScoreCount]) {
     for (int s = 0; s < BestScoreCount; ++s) {
@@ -98,6 +101,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsStartGame(uint32_t clock) {
     reportDataPlaces();
     live = std::make_unique<LiveGame>();
     live->backend.setClock(clock);
+    live->backend.onToggleMute(requestMuteToggle); // M reaches the sound with the next frame
     if (!startApplication(live->run.config())) {
         live.reset();
         return 0;
@@ -140,4 +144,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE double ringsFrameCount() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* ringsSceneName() {
     return sceneName(currentScene);
+}
+
+// The page may play sound once the player has pressed a key: rate is its output's.
+extern "C" EMSCRIPTEN_KEEPALIVE void ringsStartSound(int rate) {
+    if (audio || rate <= 0) {
+        return;
+    }
+    audio = std::make_unique<WebAudio>(rate);
+    addSoundListener(audio.get());
+}
+
+// One clip rendered by the page's worker.
+extern "C" EMSCRIPTEN_KEEPALIVE void ringsSetClip(int clip, const int16_t* samples, int count) {
+    if (audio && clip >= 0 && clip < ClipCount && count >= 0) {
+        audio->setClip(static_cast<Clip>(clip), samples, count);
+    }
 }

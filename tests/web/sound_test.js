@@ -1,0 +1,127 @@
+// The page's sound: the worker renders every clip exactly as the desktop's generator writes it
+// (build/run/sound/NAME.wav), and once a key has been pressed the page's audio output plays
+// the game's cues.
+//
+// Usage: node sound_test.js RUN_DIR WEB_DIR SOURCE_DIR
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const { test, before, after } = require('node:test');
+const prerequisites = require('./lib/prerequisites');
+
+const [runDir, webDir, sourceDir] = process.argv.slice(2, 5).map((p) => path.resolve(p));
+prerequisites.need([
+  [path.join(runDir, 'sound'), 'the sounds are not generated'],
+  ...prerequisites.webFiles(webDir),
+]);
+
+const { serve, openBrowser, openPage } = require('./lib/harness');
+
+// The clips in the game's order, as the generator names their files.
+function clipNames() {
+  const header = fs.readFileSync(path.join(sourceDir, 'src/platform/sound_clips.h'), 'utf8');
+  const list = /clipNames\[ClipCount\] = \{([^}]*)\}/.exec(header)[1];
+  return Array.from(list.matchAll(/"([a-z0-9]+)"/g), (m) => m[1]);
+}
+
+// The samples of a 16-bit PCM WAV file.
+function wavSamples(file) {
+  const bytes = fs.readFileSync(file);
+  for (let at = 12; at + 8 <= bytes.length;) {
+    const size = bytes.readUInt32LE(at + 4);
+    if (bytes.toString('latin1', at, at + 4) === 'data') {
+      return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8,
+        bytes.byteOffset + at + 8 + size));
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(file + ' has no data');
+}
+
+let server;
+let browser;
+before(async () => {
+  server = await serve(webDir);
+  browser = await openBrowser();
+});
+after(async () => {
+  await browser.close();
+  server.close();
+});
+
+test('the worker renders every clip as the generator writes it', async () => {
+  const names = clipNames();
+  assert.ok(names.length > 40, names.join(' '));
+  const page = await openPage(browser, server.url + 'index.html?replay');
+  await page.evaluate(() => window.ringsReady);
+  const clips = await page.evaluate(() => new Promise((resolve, reject) => {
+    const clips = [];
+    const worker = new Worker('sound-worker.js');
+    worker.onerror = (error) => reject(new Error(error.message));
+    worker.onmessage = (message) => {
+      if (message.data.done) {
+        worker.terminate();
+        resolve(clips);
+      } else {
+        // Sent back as base64 of the little-endian samples.
+        const bytes = new Uint8Array(message.data.samples.buffer);
+        let binary = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) {
+          binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        }
+        clips[message.data.clip] = btoa(binary);
+      }
+    };
+  }));
+  assert.strictEqual(clips.length, names.length);
+  names.forEach((name, clip) => {
+    const expected = Buffer.from(wavSamples(path.join(runDir, 'sound', name + '.wav')).buffer);
+    assert.ok(Buffer.from(clips[clip], 'base64').equals(expected), name);
+  });
+  await page.close();
+});
+
+test('after a key press the page plays the game\'s cues', async () => {
+  const context = await browser.newContext();
+  // Listens to what the page's output node writes, without changing it.
+  await context.addInitScript(() => {
+    window.heardPeak = 0;
+    const create = AudioContext.prototype.createScriptProcessor;
+    AudioContext.prototype.createScriptProcessor = function (...args) {
+      const node = create.apply(this, args);
+      // The page's handler runs first and fills the buffer, then it is measured.
+      Object.defineProperty(node, 'onaudioprocess', {
+        set(handler) {
+          node.addEventListener('audioprocess', (event) => {
+            handler(event);
+            for (const value of event.outputBuffer.getChannelData(0)) {
+              window.heardPeak = Math.max(window.heardPeak, Math.abs(value));
+            }
+          });
+        },
+      });
+      return node;
+    };
+  });
+  const page = await openPage(browser, server.url, context);
+  await page.evaluate(() => window.ringsReady);
+  const hold = async (key) => {
+    await page.keyboard.down(key);
+    await page.waitForTimeout(120);
+    await page.keyboard.up(key);
+  };
+  await hold('KeyZ');
+  await page.waitForFunction(() => window.ringsStatus().scene === 'select');
+  await page.waitForTimeout(3000); // the worker renders the clips
+  await hold('ArrowRight'); // the cursor's tick
+  await page.waitForFunction(() => window.heardPeak > 0.05, null, { timeout: 3000 });
+  await hold('KeyM'); // muted: the next tick is not heard
+  await page.waitForTimeout(400);
+  await page.evaluate(() => { window.heardPeak = 0; });
+  await hold('ArrowLeft');
+  await page.waitForTimeout(600);
+  assert.strictEqual(await page.evaluate(() => window.heardPeak), 0, 'M mutes');
+  await context.close();
+});
