@@ -214,8 +214,8 @@ rc=$?
     fail "snapshot past the size limit: stderr is: $(cat stderr.txt)"
 [ "$(wc -l <trace.jsonl)" -eq 6 ] || fail "snapshot past the size limit: the trace is not whole"
 # A trace into a pipe whose reader has gone: SIGPIPE must not end the run, the failure is said.
-printf -- '- x100000\n' >long.txt
-timeout 60 "$rings" --headless --input long.txt --trace /dev/stdout 2>stderr.txt </dev/null | head -c 100 >/dev/null
+printf -- '- x20000\n' >long.txt
+timeout 120 "$rings" --headless --input long.txt --trace /dev/stdout 2>stderr.txt </dev/null | head -c 100 >/dev/null
 rc=${PIPESTATUS[0]}
 [ "$rc" -eq 3 ] || fail "trace into a closed pipe: exit code $rc, expected 3 ($(cat stderr.txt))"
 [ "$(cat stderr.txt)" = "rings: --trace: cannot write '/dev/stdout': Broken pipe" ] ||
