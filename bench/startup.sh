@@ -9,8 +9,10 @@
 # just before and after SDL_Init); /usr/bin/time -v gives the peak resident set. Every run plays
 # five title frames from a script and closes. SDL_RENDER_DRIVER is passed through.
 #
-# Usage: bench/startup.sh [RINGS_BINARY [ROUNDS [SCREEN]]]
+# Usage: bench/startup.sh [RINGS_BINARY [ROUNDS [SCREEN [OTHER_BINARY]]]]
 #        (default build/run/rings, 10 rounds, screen 1920x1080)
+# With OTHER_BINARY (e.g. an older build, bmp/ beside it) each round also starts it in a window
+# at x1 and full screen, and those lines give its figures as a ratio to this one's.
 # Exit code 1 when a window's or full screen's median start-up exceeds 150 ms or any run's peak
 # RSS exceeds 40 MB; 2 when it cannot measure.
 set -u
@@ -62,6 +64,13 @@ wait_until 10 wm_ready || {
 
 modes=(headless "window x1" "window x2" "full screen")
 mode_args=("--headless" "--window --scale 1" "--window --scale 2" "")
+binaries=("$rings" "$rings" "$rings" "$rings")
+other=${4:+$(realpath "$4")}
+if [ -n "$other" ]; then
+    modes+=("other x1" "other full")
+    mode_args+=("--window --scale 1" "")
+    binaries+=("$other" "$other")
+fi
 
 # at LINE_PREFIX FILE: the reported moment in nanoseconds, or nothing.
 at() { sed -n "s/^rings: $1 at \([0-9]*\)\.\([0-9]*\)$/\1\2/p" "$2"; }
@@ -79,7 +88,7 @@ for round in $(seq "$rounds"); do
         rm -f pref.dat
         start=$(date +%s%N)
         # shellcheck disable=SC2086
-        RINGS_REPORT_FIRST_FRAME=1 /usr/bin/time -v "$rings" ${mode_args[$m]} --input tiny.txt \
+        RINGS_REPORT_FIRST_FRAME=1 /usr/bin/time -v "${binaries[$m]}" ${mode_args[$m]} --input tiny.txt \
             </dev/null >/dev/null 2>err.txt
         rc=$?
         shown=$(at "first frame presented" err.txt)
@@ -110,15 +119,18 @@ worst() { sort -n -k1 "$1" | tail -n 1 | awk '{ printf "%.1f", $1 / 1000 }'; }
 
 base=$(median times-0 1)
 over=0
-printf '%-12s %9s %9s %8s   %s\n' mode "median ms" "worst ms" "× headless" \
-    "median: exec to SDL_Init + SDL_Init + on to the first frame"
+printf '%-12s %9s %9s %8s   %s\n' mode "median ms" "worst ms" "ratio" \
+    "(to headless; other: to this one) median: exec to SDL_Init + SDL_Init + on"
 for m in "${!modes[@]}"; do
     med=$(median "times-$m" 1)
-    ratio=$(awk -v a="$med" -v b="$base" 'BEGIN { printf "%.2f", a / b }')
+    against=$base
+    # The other binary beside this one's run of the same mode.
+    [ "$m" -lt 4 ] || against=$(median "times-$((m == 4 ? 1 : 3))" 1)
+    ratio=$(awk -v a="$med" -v b="$against" 'BEGIN { printf "%.2f", a / b }')
     phases=""
     [ "$m" -eq 0 ] || phases="$(median "times-$m" 2) + $(median "times-$m" 3) + $(median "times-$m" 4)"
     printf '%-12s %9s %9s %8s   %s\n' "${modes[$m]}" "$med" "$(worst "times-$m")" "$ratio" "$phases"
-    if [ "$m" -ne 0 ] && awk -v a="$med" -v l="$limit_ms" 'BEGIN { exit !(a > l) }'; then
+    if [ "$m" -ne 0 ] && [ "$m" -lt 4 ] && awk -v a="$med" -v l="$limit_ms" 'BEGIN { exit !(a > l) }'; then
         over=1
     fi
 done
