@@ -72,14 +72,21 @@ after(async () => {
   }
 });
 
+// Best scores the page keeps for its player: a replay neither reads them (the traces show none)
+// nor changes them. Stage 0 holds 7, the rest 0, in the stored form.
+const StoredScores = Buffer.concat([Buffer.from([7, 0, 0, 0]), Buffer.alloc(76)]).toString('base64');
+
 async function replayInPage(script, options) {
-  const page = await openPage(browser, server.url + 'index.html?replay');
+  const page = await openPage(browser, server.url + 'index.html?replay', null,
+    [(stored) => localStorage.setItem('rings.pref.dat', stored), StoredScores]);
   try {
     await page.evaluate(() => window.ringsReady);
     const outcome = await page.evaluate(([text, opts]) =>
       window.ringsReplay(text, opts).then((result) => ({ result }),
         (error) => ({ error: error instanceof Error ? error.message : 'not an Error: ' + error })),
     [script, options]);
+    assert.strictEqual(await page.evaluate(() => localStorage.getItem('rings.pref.dat')),
+      StoredScores, 'the page\'s own best scores are left as they were');
     assert.deepStrictEqual(page.foreign, [], 'the page loads nothing from another host');
     assert.deepStrictEqual(page.problems, [], 'the page raises no error');
     return outcome;

@@ -56,8 +56,12 @@ async function openBrowser() {
   return chromium.launch({ executablePath, chromiumSandbox: !root, args: ['--mute-audio'] });
 }
 
-async function openPage(browser, url, context) {
+// `before`, if given, is [function, argument] run in the page before any of its scripts.
+async function openPage(browser, url, context, before) {
   const page = await (context || browser).newPage();
+  if (before) {
+    await page.addInitScript(before[0], before[1]);
+  }
   const foreign = [];
   page.on('request', (request) => {
     if (!request.url().startsWith('http://127.0.0.1:') && !request.url().startsWith('data:')) {
