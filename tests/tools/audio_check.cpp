@@ -132,15 +132,24 @@ int play(const char* path, long frames, const char* logPath) {
     }
     std::sort(quietPeaks.begin(), quietPeaks.end());
     const int quiet = quietPeaks.empty() ? 0 : quietPeaks[quietPeaks.size() / 2];
+    // A real window's frames are not all exactly 30 ms apart (a busy machine, a sanitizer build),
+    // so the sound drifts slowly against the log: each cue found re-anchors the search for the
+    // next, by at most the tolerance, so only a slow drift is followed and never a jump.
     long standing = 0;
+    long drift = 0;
     for (long b : loudBlocks) {
         int best = 0;
-        for (long i = std::max(0L, b - Tolerance); i <= b + Tolerance; ++i) {
-            if (i < static_cast<long>(blocks.size())) {
-                best = std::max(best, blocks[i].peak);
+        long bestAt = b + drift;
+        for (long i = std::max(0L, b + drift - Tolerance); i <= b + drift + Tolerance; ++i) {
+            if (i < static_cast<long>(blocks.size()) && blocks[i].peak > best) {
+                best = blocks[i].peak;
+                bestAt = i;
             }
         }
-        standing += 2 * best >= 3 * quiet ? 1 : 0;
+        if (2 * best >= 3 * quiet) {
+            standing += 1;
+            drift = bestAt - b;
+        }
     }
     std::printf("quiet median peak %d; loud cues standing out %ld of %zu\n", quiet, standing,
                 loudBlocks.size());
