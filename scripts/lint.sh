@@ -12,7 +12,11 @@ lint_build=${RINGS_LINT_BUILD:-$root/build-lint}
 files=${1:-"$root/(src|tools)/"}
 failed=0
 
-mapfile -t sources < <(git ls-files -- '*.cpp' '*.h')
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    mapfile -t sources < <(git ls-files -- '*.cpp' '*.h')
+else # an unpacked copy of the tree
+    mapfile -t sources < <(find src tools tests bench fuzz web -name '*.cpp' -o -name '*.h' | sort)
+fi
 if ! clang-format --dry-run --Werror "${sources[@]}"; then
     echo "rings: clang-format would change the files above; run clang-format -i on them" >&2
     failed=1
