@@ -16,11 +16,22 @@ WebAudio::WebAudio(int rate)
 
 void WebAudio::setClip(Clip clip, const int16_t* samples, int count) {
     bank.setClip(clip, std::vector<int16_t>(samples, samples + count));
+    const Clip wanted = music.event == SoundEvent::MenuMusic ? Clip::MenuMusic : Clip::PlayMusic;
+    if (musicWanted && clip == wanted) {
+        player.play(music);
+    }
 }
 
 void WebAudio::soundsOfFrame(uint64_t, const SoundCue* cues, int count) {
     for (int i = 0; i < count; ++i) {
         player.play(cues[i]);
+        const SoundEvent event = cues[i].event;
+        if (event == SoundEvent::MenuMusic || event == SoundEvent::PlayMusic) {
+            musicWanted = true;
+            music = cues[i];
+        } else if (event == SoundEvent::StageClear || event == SoundEvent::GameOver) {
+            musicWanted = false; // the fanfare stands alone
+        }
     }
     const int frames = static_cast<int>(stereo.size() / 2);
     mixer.mix(stereo.data(), frames);

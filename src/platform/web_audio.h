@@ -15,7 +15,8 @@ class WebAudio final : public SoundListener {
   public:
     // rate: the page's output rate in frames a second.
     explicit WebAudio(int rate);
-    // The clips come from the page's worker, one by one; a cue of a clip not there yet is silent.
+    // The clips come from the page's worker, one by one; a cue of a clip not there yet is silent,
+    // but music asked for before its loop came starts when the loop comes.
     void setClip(Clip clip, const int16_t* samples, int count);
 
     void soundsOfFrame(uint64_t frame, const SoundCue* cues, int count) override;
@@ -26,4 +27,6 @@ class WebAudio final : public SoundListener {
     Mixer mixer;
     SoundPlayer player;
     std::vector<int16_t> stereo; // one frame of output, left and right interleaved
+    bool musicWanted = false;    // the music cue last played, while no fanfare has stopped it
+    SoundCue music{};
 };

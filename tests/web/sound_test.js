@@ -115,6 +115,9 @@ test('after a key press the page plays the game\'s cues', async () => {
   await hold('KeyZ');
   await page.waitForFunction(() => window.ringsStatus().scene === 'select');
   await page.waitForTimeout(3000); // the worker renders the clips
+  // The grid's music, asked for before its loop had come, plays once it is there.
+  await page.evaluate(() => { window.heardPeak = 0; });
+  await page.waitForFunction(() => window.heardPeak > 0.02, null, { timeout: 3000 });
   await hold('ArrowRight'); // the cursor's tick
   await page.waitForFunction(() => window.heardPeak > 0.05, null, { timeout: 3000 });
   await hold('KeyM'); // muted: the next tick is not heard
