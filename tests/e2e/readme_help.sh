@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The README's Options block is exactly what `rings --help` prints, so a player reading it sees
+# the options, the controls and the places of the files the program really has.
+#
+# Usage: readme_help.sh RINGS_BINARY RUN_DIR SOURCE_DIR
+set -u
+
+rings=$(realpath "$1")
+source_dir=$(realpath "$3")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$rings" --help >"$work/help.txt" || {
+    echo "FAIL: --help exited with $?"
+    exit 1
+}
+# The fenced block after the "## Options" heading.
+awk '/^## Options$/ { heading = 1; next }
+     heading && /^```$/ { if (inside) exit; inside = 1; next }
+     inside { print }' "$source_dir/README.md" >"$work/readme.txt"
+if ! diff -u "$work/readme.txt" "$work/help.txt" >"$work/diff.txt"; then
+    echo "FAIL: the README's Options block is not what --help prints (README on the - side):"
+    cat "$work/diff.txt"
+    exit 1
+fi
+echo "PASS: readme_help"
