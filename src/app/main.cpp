@@ -5,28 +5,17 @@
 #include <memory>
 #include <string>
 
-#include "app/best_scores.h"
 #include "app/data_paths.h"
 #include "app/game_run.h"
 #include "app/options.h"
-#include "app/output_paths.h"
-#include "app/recorder.h"
-#include "app/script.h"
-#include "app/snapshot_files.h"
+#include "app/run_setup.h"
 #include "app/sound_log.h"
 #include "app/stop_signals.h"
-#include "app/trace.h"
 #include "platform/headless_backend.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_backend.h"
 
 namespace {
-
-void printError(const std::string& message) {
-    // Every message of the program is one line that says who is speaking.
-    const bool named = message.rfind("rings: ", 0) == 0;
-    std::fprintf(stderr, "%s%s\n", named ? "" : "rings: ", message.c_str());
-}
 
 // --help and --version: a full disk or a closed pipe is a failed write like any other.
 int printToStdout(const std::string& text) {
@@ -36,17 +25,6 @@ int printToStdout(const std::string& text) {
         return 3;
     }
     return 0;
-}
-
-// Every output is checked before anything is touched; none is emptied until the run is under way.
-bool prepareOutputs(const Options& options, Recorder& recorder, TraceWriter& trace,
-                    SnapshotFiles& snapshots, std::string& message) {
-    if (!checkOutputPaths(options, bestScoresPath(), message)) {
-        return false;
-    }
-    return (options.recordFile.empty() || recorder.open(options.recordFile, message)) &&
-           (options.traceFile.empty() || trace.open(options.traceFile, message)) &&
-           snapshots.prepare(options.snapshots, message);
 }
 
 std::unique_ptr<Backend> makeBackend(const Options& options) {
@@ -106,16 +84,9 @@ int main(int argc, char** argv) {
     useDataPlaces(findDataPlaces(currentEnvironment()));
 
     // Everything that can be wrong with the input is found before any file is touched.
-    InputScript script;
-    if (!options.inputFile.empty() && !loadScript(options.inputFile, script, message)) {
-        printError(message);
-        return 2;
-    }
-    Recorder recorder;
-    TraceWriter trace;
-    SnapshotFiles snapshots;
-    if (!prepareOutputs(options, recorder, trace, snapshots, message)) {
-        printError(message);
+    RunFiles files;
+    RunRequest request;
+    if (!prepareRun(options, files, request)) {
         return 2;
     }
     SoundLogWriter soundLog;
@@ -126,12 +97,5 @@ int main(int argc, char** argv) {
 
     reportDataPlaces();
     std::unique_ptr<Backend> backend = makeBackend(options);
-    RunRequest request;
-    request.hasSeed = options.hasSeed;
-    request.seed = options.seed;
-    request.script = options.inputFile.empty() ? nullptr : &script;
-    request.recorder = options.recordFile.empty() ? nullptr : &recorder;
-    request.trace = options.traceFile.empty() ? nullptr : &trace;
-    request.snapshots = &snapshots;
     return runHeard(options, *backend, request, soundLog);
 }
