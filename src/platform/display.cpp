@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -31,6 +33,18 @@ int backHeight = 0;
 bool drawing = false;
 // The display owns every surface, so shutdown releases what a scene still holds.
 std::vector<std::unique_ptr<SurfaceHandle>> liveSurfaces;
+// Scenes load the same files on every entry, and decoding them again cost more than drawing
+// their frames; a file is decoded again only when its size or time of writing has changed.
+struct FileStamp {
+    uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    bool operator==(const FileStamp&) const = default;
+};
+struct DecodedFile {
+    FileStamp stamp;
+    SurfaceHandle surface;
+};
+std::map<std::string, DecodedFile> decodedFiles;
 std::string lastError;
 std::string dataRoot;
 bool reportLoadFailures = true;
@@ -51,6 +65,23 @@ Surface makeSurface(int width, int height, std::vector<uint16_t>&& pixels) {
     handle->pixels = std::move(pixels);
     findOpaqueRuns(handle->pixels.data(), width, height, handle->runs);
     liveSurfaces.push_back(std::move(handle));
+    return liveSurfaces.back().get();
+}
+
+// False when the file cannot be looked at; such a file is never taken from the kept ones.
+bool stampOf(const std::string& path, FileStamp& stamp) {
+    std::error_code error;
+    stamp.size = std::filesystem::file_size(path, error);
+    if (error) {
+        return false;
+    }
+    stamp.written = std::filesystem::last_write_time(path, error);
+    return !error;
+}
+
+// A surface of its own (the caller may paint it), with the kept file's pixels and runs.
+Surface surfaceFromKept(const SurfaceHandle& kept) {
+    liveSurfaces.push_back(std::make_unique<SurfaceHandle>(kept));
     return liveSurfaces.back().get();
 }
 
@@ -101,6 +132,7 @@ void shutdownDisplay() {
         presenter = nullptr;
     }
     liveSurfaces.clear();
+    decodedFiles.clear();
     backBuffer.clear();
     backBuffer.shrink_to_fit();
     backWidth = 0;
@@ -119,13 +151,28 @@ Surface createSurface(int width, int height) {
 
 Surface loadBitmap(const char* fileName) {
     const std::string path = dataPath(fileName);
+    // Stamped before reading: a file changed meanwhile is kept with its older stamp and so
+    // decoded again next time.
+    FileStamp stamp;
+    const bool stamped = stampOf(path, stamp);
+    if (stamped) {
+        const auto kept = decodedFiles.find(path);
+        if (kept != decodedFiles.end() && kept->second.stamp == stamp) {
+            return surfaceFromKept(kept->second.surface);
+        }
+    }
     std::string error;
     DecodedBitmap picture;
     if (!readBitmapFile(path, picture, error)) {
+        decodedFiles.erase(path);
         reportLoadFailure(path, error);
         return nullptr;
     }
-    return makeSurface(picture.width, picture.height, std::move(picture.pixels));
+    Surface surface = makeSurface(picture.width, picture.height, std::move(picture.pixels));
+    if (stamped) {
+        decodedFiles[path] = DecodedFile{stamp, *surface};
+    }
+    return surface;
 }
 
 void releaseSurface(Surface surface) {
