@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/display.h"
@@ -186,4 +189,57 @@ TEST_F(DisplayFixture, BitmapsAreReadUnderTheDataRoot) {
     EXPECT_EQ(surfaceWidth(found), 8);
     EXPECT_EQ(surfaceHeight(found), 6);
     releaseSurface(found);
+}
+
+namespace {
+
+// A one-row 24-bit picture of red pixels, written by hand: 14 + 40 header bytes, then the
+// row padded to four bytes.
+void writeRedRow(const std::string& path, int width) {
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    const int fileBytes = 54 + rowBytes;
+    std::vector<uint8_t> bytes(static_cast<size_t>(fileBytes), 0);
+    auto put32 = [&bytes](size_t at, int value) {
+        for (int k = 0; k < 4; ++k) {
+            bytes[at + static_cast<size_t>(k)] = static_cast<uint8_t>(value >> (8 * k));
+        }
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, fileBytes);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, 1);
+    bytes[26] = 1;  // planes
+    bytes[28] = 24; // bits per pixel
+    for (int x = 0; x < width; ++x) {
+        bytes[54 + static_cast<size_t>(x) * 3 + 2] = 0xFF; // blue, green, red
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(fileBytes));
+}
+
+} // namespace
+
+TEST_F(DisplayFixture, ALoadedAgainFileIsItsOwnSurfaceAndFollowsTheFile) {
+    const std::string path = ::testing::TempDir() + "display_reload.bmp";
+    writeRedRow(path, 2);
+    Surface first = loadBitmap(path.c_str());
+    ASSERT_EQ(surfaceWidth(first), 2);
+    const std::vector<uint16_t> painted = {7, 7};
+    fillSurfacePixels(first, painted.data());
+    Surface second = loadBitmap(path.c_str());
+    std::vector<uint16_t> pixels(2);
+    ASSERT_TRUE(copySurfacePixels(second, pixels.data()));
+    EXPECT_EQ(pixels, (std::vector<uint16_t>{0xF800, 0xF800})) << "painting one left the other";
+    releaseSurface(first);
+    releaseSurface(second);
+    writeRedRow(path, 3);
+    Surface rewritten = loadBitmap(path.c_str());
+    EXPECT_EQ(surfaceWidth(rewritten), 3);
+    releaseSurface(rewritten);
+    std::remove(path.c_str());
+    EXPECT_EQ(loadBitmap(path.c_str()), nullptr);
 }
