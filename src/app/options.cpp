@@ -265,6 +265,8 @@ std::string usageText() {
             "Back leaves a stage or quits. Other joysticks: stick or hat moves, buttons 1 to\n"
             "4 fire. Controllers SDL does not know can be described in gamecontrollerdb.txt\n"
             "beside the pictures or in ~/.config/rings, or in SDL_GAMECONTROLLERCONFIG.\n";
-    text += "\n" + dataPlacesHelp();
+    // Appended piece by piece: g++ 12 at -O3 misreads "literal" + temporary as an overlapping copy.
+    text += '\n';
+    text += dataPlacesHelp();
     return text;
 }
