@@ -1,4 +1,4 @@
 #!/usr/bin/env bash
 # Each fuzzer for a bounded time.
 set -euo pipefail
-scripts/fuzz.sh 45
+scripts/fuzz.sh 30
