@@ -37,6 +37,8 @@ start_xvfb() {
     DISPLAY=":$(head -n 1 "$number_file")"
     export DISPLAY
     rm -f "$number_file"
+    # The number comes before the server takes clients when several start at once: wait for it.
+    wait_until 20 xdotool getdisplaygeometry || return 1
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
     # Sound goes to SDL's silent device unless a test asks for another, so a machine without
     # sound gives no "no sound" line on stderr.
