@@ -1,6 +1,8 @@
 #include "platform/pause_card.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -118,4 +120,14 @@ void drawCard(Card card, uint16_t* pixels, int width, int height, int pitchPixel
     const int centre = (box.left + box.right) / 2;
     drawText(canvas, "PAUSED", centre, box.top + TitleTop, TitleScale, TitleInk);
     drawText(canvas, hintOf(card), centre, box.top + HintTop, HintScale, HintInk);
+}
+
+void drawCardOverCopy(Card card, const uint16_t* pixels, int pitchPixels, uint16_t* copy, int width,
+                      int height) {
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(copy + static_cast<size_t>(y) * static_cast<size_t>(width),
+                    pixels + static_cast<ptrdiff_t>(y) * pitchPixels,
+                    static_cast<size_t>(width) * 2);
+    }
+    drawCard(card, copy, width, height, width);
 }

@@ -21,3 +21,8 @@ CardBox cardBox(int pictureWidth, int pictureHeight);
 
 // Draws the card over an RGB565 picture in place; Card::None draws nothing.
 void drawCard(Card card, uint16_t* pixels, int width, int height, int pitchPixels);
+
+// Copies the picture into copy (width x height, packed) and draws the card over the copy, so the
+// game's back buffer is never touched; copy must already hold width x height pixels.
+void drawCardOverCopy(Card card, const uint16_t* pixels, int pitchPixels, uint16_t* copy, int width,
+                      int height);

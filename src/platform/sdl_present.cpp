@@ -171,12 +171,7 @@ void SdlPresenter::present(const uint16_t* pixels, int pitchPixels) {
         show(pixels, pitchPixels);
         return;
     }
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(carded.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
-                    pixels + static_cast<ptrdiff_t>(y) * pitchPixels,
-                    static_cast<size_t>(width) * 2);
-    }
-    drawCard(card, carded.data(), width, height, width);
+    drawCardOverCopy(card, pixels, pitchPixels, carded.data(), width, height);
     show(carded.data(), width);
 }
 
