@@ -13,9 +13,10 @@ FrameSound::FrameSound(int outputRate, bool muted, int volume)
 }
 
 int FrameSound::fadeOut() {
-    // Muting ramps the gain to nothing within 10 ms; a third of a frame covers it. Unmuted
-    // again, the gain ramps back up with the next frame's mix.
-    const int length = perFrame / 3;
+    // Muting ramps the gain to nothing within 20 ms; two thirds of a frame cover it, and the
+    // last 2 ms before the silence stay under a tenth of the level. Unmuted again, the gain
+    // ramps back up with the next frame's mix.
+    const int length = 2 * perFrame / 3;
     const bool wasMuted = mixer.muted();
     mixer.setMuted(true);
     mixer.mix(buffer.data(), length);

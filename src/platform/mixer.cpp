@@ -7,7 +7,7 @@ namespace {
 constexpr int FractionBits = 16;
 constexpr double FullScale = 32768.0;
 constexpr double FadeSeconds = 0.02;
-constexpr double GainSeconds = 0.01;
+constexpr double GainSeconds = 0.02;
 constexpr double ReleaseSeconds = 0.15;
 
 // The clip's value at a position with 16 fractional bits, between two samples by a straight

@@ -71,7 +71,7 @@ class Mixer {
 
     uint64_t step;      // clip samples per output frame, 16 fractional bits
     double fadeStep;    // per output frame: about 20 ms from silent to full
-    double gainStep;    // per output frame: about 10 ms
+    double gainStep;    // per output frame: about 20 ms
     double releaseStep; // the limiter's recovery per output frame
     Voice voices[Voices];
     int priorities[Voices] = {};

@@ -253,18 +253,20 @@ TEST(FrameSound, TopsTheOutputUpToAFrameAndAQuarter) {
     EXPECT_EQ(sound.samples()[2 * 1799], 0);
 }
 
-// When frames stop, a third of a frame fades what plays to silence, and the next frame's sound
-// comes back in smoothly rather than at full level.
+// When frames stop, two thirds of a frame (20 ms) fade what plays to silence, and the next
+// frame's sound comes back in smoothly rather than at full level.
 TEST(FrameSound, FadesOutWhenFramesStopAndBackInAfter) {
     FrameSound sound(48000, false, 100);
     sound.clips().setClip(Clip::MenuMusic, std::vector<int16_t>(48000, 4000));
     const SoundCue music{SoundEvent::MenuMusic, 0};
     ASSERT_EQ(sound.afterFrame(&music, 1, 0), 1800);
     EXPECT_NEAR(sound.samples()[2 * 1799], 4000, 1);
-    ASSERT_EQ(sound.fadeOut(), 480);
+    ASSERT_EQ(sound.fadeOut(), 960);
     EXPECT_NEAR(sound.samples()[0], 4000, 20);
-    EXPECT_EQ(sound.samples()[2 * 479], 0);
-    for (int i = 1; i < 480; ++i) {
+    EXPECT_EQ(sound.samples()[2 * 959], 0);
+    // Within the last 2 ms (96 frames) a tenth of the level at most.
+    EXPECT_LE(std::abs(sound.samples()[2 * (960 - 96)]), 400);
+    for (int i = 1; i < 960; ++i) {
         ASSERT_LE(std::abs(sound.samples()[2 * i] - sound.samples()[2 * i - 2]), 20) << i;
     }
     ASSERT_EQ(sound.afterFrame(nullptr, 0, 0), 1800);
