@@ -23,8 +23,11 @@ PictureRect usableArea(int display) {
 }
 
 // A window manager frames the window a few milliseconds after it is shown (4 ms under openbox);
-// with none, nothing is ever put around it.
+// with none, nothing is ever put around it. Start-up waits briefly; leaving full screen is the
+// player's own act and waits longer, as a busy window manager takes its time to frame a window
+// it has just shown borderless.
 constexpr Uint64 FrameWaitMilliseconds = 50;
+constexpr Uint64 UnfullscreenFrameWaitMilliseconds = 500;
 
 bool frameKnown(SDL_Window* window, WindowFrame& f) {
     return SDL_GetWindowBordersSize(window, &f.top, &f.left, &f.bottom, &f.right) == 0 &&
@@ -33,7 +36,7 @@ bool frameKnown(SDL_Window* window, WindowFrame& f) {
 
 // The frame the window manager put around the window once it tells, else none. The events pumped
 // meanwhile stay queued for the game.
-WindowFrame awaitFrame(SDL_Window* window) {
+WindowFrame awaitFrame(SDL_Window* window, Uint64 waitMilliseconds) {
     WindowFrame f{0, 0, 0, 0};
     const Uint64 start = SDL_GetTicks64();
     for (;;) {
@@ -41,7 +44,7 @@ WindowFrame awaitFrame(SDL_Window* window) {
         if (frameKnown(window, f)) {
             return f;
         }
-        if (SDL_GetTicks64() - start >= FrameWaitMilliseconds) {
+        if (SDL_GetTicks64() - start >= waitMilliseconds) {
             return WindowFrame{0, 0, 0, 0};
         }
         SDL_Delay(1);
@@ -75,14 +78,15 @@ SDL_Window* SdlWindowShape::create(const char* title, bool full, int scale, std:
     // Shown, the window gets its frame, which decides whether the guessed size was right.
     SDL_ShowWindow(window);
     if (!fullScreen) {
-        fitWindowed(window);
+        fitWindowed(window, FrameWaitMilliseconds);
     }
     return window;
 }
 
-void SdlWindowShape::fitWindowed(SDL_Window* window) {
-    const PictureRect want = defaultGeometry(
-        askedScale, usableArea(SDL_GetWindowDisplayIndex(window)), awaitFrame(window));
+void SdlWindowShape::fitWindowed(SDL_Window* window, uint64_t frameWaitMilliseconds) {
+    const PictureRect want =
+        defaultGeometry(askedScale, usableArea(SDL_GetWindowDisplayIndex(window)),
+                        awaitFrame(window, frameWaitMilliseconds));
     int w = 0;
     int h = 0;
     int x = 0;
@@ -113,7 +117,8 @@ void SdlWindowShape::toggleFullScreen(SDL_Window* window) {
     }
     fullScreen = false;
     if (!remembered) {
-        fitWindowed(window); // started full screen: the size it would have opened with
+        // Started full screen: the size it would have opened with.
+        fitWindowed(window, UnfullscreenFrameWaitMilliseconds);
         return;
     }
     SDL_SetWindowSize(window, windowed.w, windowed.h);

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 
 class SdlWindowShape {
@@ -14,7 +15,7 @@ class SdlWindowShape {
     bool isFullScreen() const { return fullScreen; }
 
   private:
-    void fitWindowed(SDL_Window* window);
+    void fitWindowed(SDL_Window* window, uint64_t frameWaitMilliseconds);
 
     int askedScale = 0;
     bool fullScreen = false;

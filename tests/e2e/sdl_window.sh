@@ -170,6 +170,9 @@ finish "SIGTERM run" SIGTERM
 # --- With a window manager: full screen on the desktop's resolution.
 openbox >"$tmp/openbox.log" 2>&1 &
 wm_pid=$!
+wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK
+# openbox names itself before it manages windows; a window mapped in between is not made full
+# screen.
 sleep 1
 
 start_game fullscreen
@@ -186,14 +189,14 @@ if find_window; then
     # Alt+Enter makes it a window and is not taken for Escape or any other key. A x2 window
     # with openbox's frame would be 1282 pixels wide: x1 is the largest that fits.
     xdotool key alt+Return
-    if wait_until 5 bash -c "xdotool getwindowgeometry $window | grep -q 640x480"; then
+    if wait_until 15 bash -c "xdotool getwindowgeometry $window | grep -q 640x480"; then
         expect_running "after Alt+Enter"
     else
         fail "Alt+Enter: the window is not 640x480: $(xdotool getwindowgeometry "$window")"
     fi
     kill -0 "$game_pid" 2>/dev/null || fail "Alt+Enter ended the game"
     xdotool key alt+Return
-    wait_until 5 bash -c "xdotool getwindowgeometry $window | grep -q 1280x1024" ||
+    wait_until 15 bash -c "xdotool getwindowgeometry $window | grep -q 1280x1024" ||
         fail "second Alt+Enter: not full screen again: $(xdotool getwindowgeometry "$window")"
 else
     fail "full screen: no visible window"
