@@ -23,6 +23,10 @@ uint64_t framesRun = 0;
 
 namespace {
 
+// Paused or in the background, the loop looks for the window's return this often: a hundred
+// looks a second answer a key or a click at once and cost about 1 % of a core.
+constexpr uint32_t InactivePollMilliseconds = 10;
+
 // What the loop takes in one pass instead of running a frame.
 enum class Message { Quit, EscapeReleased, CloseRequested, Activated, Deactivated, Other };
 
@@ -189,7 +193,7 @@ bool runPass() {
     } else if (appActive == 0) {
         // Nothing to do until the window comes back; don't spin a core meanwhile.
         SystemClock& clock = *shell->platform.clock;
-        clock.idleUntil(clock.milliseconds() + 2);
+        clock.idleUntil(clock.milliseconds() + InactivePollMilliseconds);
     }
     switchScene();
     return running;
