@@ -158,18 +158,24 @@ void frameBench(benchmark::State& state, const Moment* moment, GameScene* game) 
     state.counters["bytes"] = static_cast<double>(moment->bytesWritten);
 }
 
-// Copies into a back-buffer-sized target, as the frame does, until as many bytes are written.
+// Copies into a back-buffer-sized target row by row, as the frame copies its background, until
+// as many bytes are written. One memcpy of the whole buffer is no fair mark: glibc hands copies
+// that large to the string-move instruction, which took twice as long as rows of the same bytes
+// on this kind of machine (AMD EPYC under a hypervisor).
 void memcpyBench(benchmark::State& state, const Moment* moment) {
+    constexpr size_t RowBytes = 640 * 2;
     static std::vector<uint8_t> source(BackBufferBytes, 0x5A);
     static std::vector<uint8_t> target(BackBufferBytes);
     for (auto _ : state) {
         uint64_t left = moment->bytesWritten;
+        size_t at = 0;
         while (left > 0) {
-            const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, BackBufferBytes));
-            std::memcpy(target.data(), source.data(), chunk);
-            benchmark::ClobberMemory();
+            const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, RowBytes));
+            std::memcpy(target.data() + at, source.data() + at, chunk);
             left -= chunk;
+            at = at + RowBytes < BackBufferBytes ? at + RowBytes : 0;
         }
+        benchmark::ClobberMemory();
     }
     state.counters["bytes"] = static_cast<double>(moment->bytesWritten);
 }
