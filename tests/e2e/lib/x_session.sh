@@ -23,22 +23,33 @@ wait_until() {
     done
 }
 
-# start_xvfb SCREEN LOG: a server of our own on a display number it picks, so no other window
-# can take the focus. Sets xvfb_pid and exports DISPLAY; returns 1 if the server never answers.
+# start_xvfb SCREEN LOG: a server of our own on a display number of its own, so no other window
+# can take the focus. Sets xvfb_pid and exports DISPLAY; returns 1 if no server ever answers.
+# The number is drawn at random from 100-999 rather than the lowest free one (Xvfb -displayfd):
+# a test that took the number another had just given up could lose its socket to the old
+# server's exit, and its later clients then found nobody there.
 start_xvfb() {
-    local number_file
-    number_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -br 3>"$number_file" >"$2" 2>&1 &
-    xvfb_pid=$!
-    if ! wait_until 20 test -s "$number_file"; then
-        rm -f "$number_file"
-        return 1
-    fi
-    DISPLAY=":$(head -n 1 "$number_file")"
-    export DISPLAY
-    rm -f "$number_file"
-    # The number comes before the server takes clients when several start at once: wait for it.
-    wait_until 20 xdotool getdisplaygeometry || return 1
+    local attempt number deadline
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        number=$((100 + (RANDOM + $$ + attempt) % 900))
+        [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ] || continue
+        Xvfb ":$number" -screen 0 "$1" -nolisten tcp -br >"$2" 2>&1 &
+        xvfb_pid=$!
+        DISPLAY=":$number"
+        export DISPLAY
+        # Ours once it answers while our process still runs; a server that lost the number to
+        # another one has ended by then.
+        deadline=$(($(now_ms) + 20000))
+        while kill -0 "$xvfb_pid" 2>/dev/null && [ "$(now_ms)" -lt "$deadline" ]; do
+            if xdotool getdisplaygeometry >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null; then
+                break 2
+            fi
+            sleep 0.1
+        done
+        stop "$xvfb_pid"
+        xvfb_pid=""
+    done
+    [ -n "$xvfb_pid" ] || return 1
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
     # Sound goes to SDL's silent device unless a test asks for another, so a machine without
     # sound gives no "no sound" line on stderr.
