@@ -214,9 +214,7 @@ screen() {
         fail "Xvfb ${sw}x$sh did not start: $(cat "$tmp/xvfb.log")"
         return
     }
-    openbox >"$tmp/openbox.log" 2>&1 &
-    wm_pid=$!
-    wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK
+    start_openbox "$tmp/openbox.log" || fail "openbox did not start: $(tail -n 3 "$tmp/openbox.log")"
     # openbox names itself before it manages windows; a window mapped in between is not made
     # full screen.
     sleep 1

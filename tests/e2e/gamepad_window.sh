@@ -61,19 +61,7 @@ start_xvfb 1280x1024x24 "$tmp/xvfb.log" || {
     echo "FAIL: Xvfb did not start: $(tail -n 3 "$tmp/xvfb.log" | tr '\n' ' ')"
     exit 1
 }
-wait_until 10 xdotool getdisplaygeometry || {
-    echo "FAIL: the display $DISPLAY does not answer"
-    exit 1
-}
-wm_ready() { kill -0 "$wm_pid" 2>/dev/null && xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-for _ in 1 2 3; do
-    openbox >"$tmp/openbox.log" 2>&1 &
-    wm_pid=$!
-    wait_until 5 wm_ready && break
-    stop "$wm_pid"
-    wm_pid=""
-done
-[ -n "$wm_pid" ] || {
+start_openbox "$tmp/openbox.log" || {
     echo "FAIL: openbox did not start: $(tail -n 3 "$tmp/openbox.log" | tr '\n' ' ')"
     exit 1
 }

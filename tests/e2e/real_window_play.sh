@@ -31,9 +31,9 @@ for tool in Xvfb xdotool openbox; do
         exit 77
     fi
 done
-for tool in xwd convert od timeout; do
+for tool in xwd convert od timeout xprop; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: $tool is missing (packages x11-apps, imagemagick, coreutils)"
+        echo "FAIL: $tool is missing (packages x11-apps, imagemagick, coreutils, x11-utils)"
         exit 1
     fi
 done
@@ -89,29 +89,8 @@ if ! start_xvfb 1280x1024x24 "$tmp/xvfb.log"; then
     echo "FAIL: Xvfb did not start: $(tail -n 3 "$tmp/xvfb.log" | tr '\n' ' ')"
     exit 1
 fi
-# Without a window manager the full-screen window would not get the screen's size. Started
-# beside other servers, openbox was once seen failing to open a display that answered a moment
-# later, so it gets a few tries.
-if ! wait_until 10 xdotool getdisplaygeometry; then
-    echo "FAIL: the display $DISPLAY does not answer: $(tail -n 3 "$tmp/xvfb.log" | tr '\n' ' ')"
-    exit 1
-fi
-wm_ready() {
-    kill -0 "$wm_pid" 2>/dev/null || return 1
-    if command -v xprop >/dev/null 2>&1; then
-        xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
-    fi
-}
-for _ in 1 2 3; do
-    openbox >"$tmp/openbox.log" 2>&1 &
-    wm_pid=$!
-    sleep 0.5
-    wait_until 5 wm_ready && break
-    echo "note: openbox did not come up ($(tail -n 1 "$tmp/openbox.log")); trying again"
-    stop "$wm_pid"
-    wm_pid=""
-done
-if [ -z "$wm_pid" ]; then
+# Without a window manager the full-screen window would not get the screen's size.
+if ! start_openbox "$tmp/openbox.log"; then
     echo "FAIL: openbox did not start: $(tail -n 3 "$tmp/openbox.log" | tr '\n' ' ')"
     exit 1
 fi

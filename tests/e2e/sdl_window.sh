@@ -19,9 +19,9 @@ if ! command -v Xvfb >/dev/null; then
     echo "SKIP: Xvfb is not installed; no real window can be tested"
     exit 77
 fi
-for tool in xdotool xwd convert openbox xcalc; do
+for tool in xdotool xwd convert openbox xcalc xprop; do
     if ! command -v "$tool" >/dev/null; then
-        echo "FAIL: $tool is missing (packages xdotool, x11-apps, imagemagick, openbox)"
+        echo "FAIL: $tool is missing (packages xdotool, x11-apps, imagemagick, openbox, x11-utils)"
         exit 1
     fi
 done
@@ -168,9 +168,7 @@ kill -TERM "$game_pid"
 finish "SIGTERM run" SIGTERM
 
 # --- With a window manager: full screen on the desktop's resolution.
-openbox >"$tmp/openbox.log" 2>&1 &
-wm_pid=$!
-wait_until 10 xprop -root _NET_SUPPORTING_WM_CHECK
+start_openbox "$tmp/openbox.log" || fail "openbox did not start: $(tail -n 3 "$tmp/openbox.log")"
 # openbox names itself before it manages windows; a window mapped in between is not made full
 # screen.
 sleep 1

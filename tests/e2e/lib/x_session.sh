@@ -55,3 +55,21 @@ start_xvfb() {
     # sound gives no "no sound" line on stderr.
     export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 }
+
+# start_openbox LOG: a window manager on the display, ready once it names itself on the root
+# window. Started beside other servers, openbox was once seen failing to open a display that
+# answered a moment later, so it gets three tries. Sets wm_pid; returns 1 if it never comes up.
+start_openbox() {
+    local try
+    for try in 1 2 3; do
+        openbox >"$1" 2>&1 &
+        wm_pid=$!
+        wait_until 5 openbox_ready && return 0
+        stop "$wm_pid"
+        wm_pid=""
+    done
+    return 1
+}
+openbox_ready() {
+    kill -0 "$wm_pid" 2>/dev/null && xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
