@@ -90,7 +90,7 @@ press() {
 window=""
 shown() { window=$(xdotool search --onlyvisible --pid "$game_pid" | head -n 1) && [ -n "$window" ]; }
 if ! wait_until 15 shown; then
-    fail "no window within 15 s (stderr: $(head -c 300 "$work/stderr.txt"))"
+    fail "no window within 15 s ($(what_holds "$game_pid"); stderr: $(head -c 300 "$work/stderr.txt"))"
     exit 1
 fi
 sleep 1 # the title is running and the pad has been found

@@ -2,11 +2,38 @@
 # Sourced, not run; ctest runs only the scripts one level up.
 
 # Background jobs of a non-interactive shell ignore SIGINT, so everything is stopped with SIGTERM.
+# A program stuck in a call that never returns (an X client waiting on a server or a window
+# manager that has stopped answering) never gets to act on it; after 5 s it is killed, so a
+# stuck run fails in seconds instead of running into ctest's time limit.
 stop() {
     if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
         kill -TERM "$1" 2>/dev/null
+        for _ in $(seq 50); do
+            running "$1" || break
+            sleep 0.1
+        done
+        kill -KILL "$1" 2>/dev/null
         wait "$1" 2>/dev/null
     fi
+}
+
+# running PID: the process exists and has not ended (an ended child stays until it is waited for).
+running() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat:0:1}" != Z ]
+}
+
+# what_holds PID: one line on a program that has not shown its window: whether it still runs,
+# where in the kernel it waits, and what windows it has.
+what_holds() {
+    if ! kill -0 "$1" 2>/dev/null; then
+        echo "the program has ended"
+        return
+    fi
+    echo "the program waits in $(cat "/proc/$1/wchan" 2>/dev/null || echo '?');" \
+        "its windows: $(xdotool search --pid "$1" 2>/dev/null | tr '\n' ' ')"
 }
 
 # wait_until SECONDS COMMAND...: runs the command every 0.1 s until it succeeds or time is up.
@@ -25,15 +52,18 @@ wait_until() {
 
 # start_xvfb SCREEN LOG: a server of our own on a display number of its own, so no other window
 # can take the focus. Sets xvfb_pid and exports DISPLAY; returns 1 if no server ever answers.
-# The number is drawn at random from 100-999 rather than the lowest free one (Xvfb -displayfd):
-# a test that took the number another had just given up could lose its socket to the old
-# server's exit, and its later clients then found nobody there.
+# The number is drawn at random from 100-999, and a server is ours only while our process still
+# runs, so tests side by side never share one.
+# -noreset: by default the server starts over each time its last client leaves, and a client
+# that connects meanwhile is turned away. The game, started just after our probe had left, was
+# then told the display did not answer (3 runs in 48 of a window test, 6 side by side on 2
+# cores; none in 48 with it).
 start_xvfb() {
     local attempt number deadline
     for attempt in 1 2 3 4 5 6 7 8 9 10; do
         number=$((100 + (RANDOM + $$ + attempt) % 900))
         [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ] || continue
-        Xvfb ":$number" -screen 0 "$1" -nolisten tcp -br >"$2" 2>&1 &
+        Xvfb ":$number" -screen 0 "$1" -nolisten tcp -noreset -br >"$2" 2>&1 &
         xvfb_pid=$!
         DISPLAY=":$number"
         export DISPLAY
