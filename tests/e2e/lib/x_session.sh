@@ -9,20 +9,12 @@ stop() {
     if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
         kill -TERM "$1" 2>/dev/null
         for _ in $(seq 50); do
-            running "$1" || break
+            kill -0 "$1" 2>/dev/null || break
             sleep 0.1
         done
         kill -KILL "$1" 2>/dev/null
         wait "$1" 2>/dev/null
     fi
-}
-
-# running PID: the process exists and has not ended (an ended child stays until it is waited for).
-running() {
-    local stat
-    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-    stat=${stat##*) }
-    [ "${stat:0:1}" != Z ]
 }
 
 # what_holds PID: one line on a program that has not shown its window: whether it still runs,
