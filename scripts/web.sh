@@ -38,7 +38,7 @@ cmake --build "$WEB_OBJ" -j"$(nproc)"
 mkdir -p "$WEB_OUT"
 cp "$WEB_OBJ"/rings.js "$WEB_OBJ"/rings.wasm "$WEB_OBJ"/rings.data "$WEB_OBJ"/rings-sound.js \
     "$WEB_OBJ"/rings-sound.wasm "$WEB_OUT"/
-cp "$RINGS_ROOT"/web/index.html "$RINGS_ROOT"/web/page.js "$RINGS_ROOT"/web/sound-worker.js \
+cp "$RINGS_ROOT"/web/index.html "$RINGS_ROOT"/web/*.css "$RINGS_ROOT"/web/*.js \
     "$WEB_OUT"/
 # A native build configured before the page existed registers the browser checks now.
 if [ -f "$RINGS_BUILD/CMakeCache.txt" ]; then

@@ -87,17 +87,13 @@
 
   // --- Picture -----------------------------------------------------------------------------
 
-  // The largest whole multiple of 640 x 480 device pixels that fits, centred on black.
+  // Placed by web/sizing.js once the game's module is there.
+  let sizing = null;
   function fitCanvas() {
-    const ratio = window.devicePixelRatio || 1;
-    const area = document.getElementById('stage').getBoundingClientRect();
-    const scale = Math.max(1, Math.floor(Math.min(
-      (area.width * ratio) / canvas.width, (area.height * ratio) / canvas.height)));
-    canvas.style.width = (canvas.width * scale) / ratio + 'px';
-    canvas.style.height = (canvas.height * scale) / ratio + 'px';
+    if (sizing) {
+      sizing.fit();
+    }
   }
-  window.addEventListener('resize', fitCanvas);
-  fitCanvas();
 
   function show(bytes, width, height) {
     const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, width * height * 4);
@@ -511,6 +507,7 @@
     printErr: (text) => (capturedErrors ? capturedErrors.push(text) : console.warn(text)),
   }).then((instance) => {
     module = instance;
+    sizing = window.ringsSizing.attach(module, canvas, document.getElementById('stage'));
     if (replayMode) {
       window.ringsReplay = replay;
       showCard('Replay mode: window.ringsReplay(script, options)');

@@ -135,7 +135,8 @@ test('keys play the game', async () => {
   const size = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const style = getComputedStyle(canvas);
-    return [canvas.clientWidth, canvas.clientHeight, style.imageRendering];
+    const box = canvas.getBoundingClientRect(); // as shown, the scale included
+    return [box.width, box.height, style.imageRendering];
   });
   assert.deepStrictEqual(size, [1280, 960, 'pixelated']);
   const keys = await page.evaluate(() => document.getElementById('keys').textContent);
