@@ -30,8 +30,10 @@ ensure_packages() {
     fi
 }
 
-BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libbenchmark-dev)
-TEST_PACKAGES=(xvfb xauth xdotool x11-apps x11-utils imagemagick openbox desktop-file-utils appstream man-db)
+BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libbenchmark-dev
+    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libseccomp-dev libssl-dev)
+TEST_PACKAGES=(xvfb xauth xdotool x11-apps x11-utils imagemagick openbox desktop-file-utils appstream man-db
+    postgresql-15 sqlite3 wrk)
 
 # Configures once, then builds incrementally. RINGS_CMAKE_ARGS adds configure options; options
 # given as arguments are applied to an existing build tree too.

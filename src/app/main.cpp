@@ -11,6 +11,7 @@
 #include "app/run_setup.h"
 #include "app/sound_log.h"
 #include "app/stop_signals.h"
+#include "platform/display.h"
 #include "platform/headless_backend.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_backend.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
     }
 
     reportDataPlaces();
+    // Nobody sees a headless frame unless it is saved, so such runs skip the drawing.
+    setDrawingSkipped(options.headless && options.snapshots.empty());
     std::unique_ptr<Backend> backend = makeBackend(options);
     return runHeard(options, *backend, request, soundLog);
 }

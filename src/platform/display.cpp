@@ -29,8 +29,9 @@ Presenter* presenter = nullptr;
 std::vector<uint16_t> backBuffer;
 int backWidth = 0;
 int backHeight = 0;
-// Drawing goes to the back buffer only between beginFrame and shutdown.
+// Drawing goes to the back buffer only between beginFrame and shutdown, unless skipped.
 bool drawing = false;
+bool drawingSkipped = false;
 // The display owns every surface, so shutdown releases what a scene still holds.
 std::vector<std::unique_ptr<SurfaceHandle>> liveSurfaces;
 // Scenes load the same files on every entry, and decoding them again cost more than drawing
@@ -188,7 +189,11 @@ void beginFrame() {
     if (presenter != nullptr) {
         presenter->restoreDisplay();
     }
-    drawing = !backBuffer.empty();
+    drawing = !drawingSkipped && !backBuffer.empty();
+}
+
+void setDrawingSkipped(bool skipped) {
+    drawingSkipped = skipped;
 }
 
 void drawSprite(int x, int y, Surface surface, bool keyed) {

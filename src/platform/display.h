@@ -34,6 +34,9 @@ Surface loadBitmap(const char* fileName);
 void releaseSurface(Surface surface);
 
 void beginFrame();
+// A run that shows and saves no picture (headless, no snapshot) may leave the back buffer
+// untouched: frames then draw nothing, and nothing the game keeps depends on what is drawn.
+void setDrawingSkipped(bool skipped);
 void drawSprite(int x, int y, Surface surface, bool keyed);
 void drawCell(int x, int y, Surface surface, const CellRect& cell, bool keyed);
 void flipFrame();
