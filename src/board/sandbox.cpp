@@ -29,13 +29,14 @@ void limit(int resource, uint64_t value) {
     setrlimit(resource, &bound);
 }
 
-// ASan's shadow memory reserves terabytes of address space, so a checked build cannot run
-// under an address-space limit; every other limit still holds.
-constexpr bool AddressSpaceLimitWorks =
+// ASan's shadow memory reserves terabytes of address space, and its leak check stops the
+// threads with ptrace, so a checked build runs without the address-space limit and may trace;
+// every other limit still holds.
+constexpr bool Sanitized =
 #if defined(__SANITIZE_ADDRESS__)
-    false;
-#else
     true;
+#else
+    false;
 #endif
 
 // In the child between fork and exec: system calls only, nothing that allocates.
@@ -59,7 +60,7 @@ constexpr bool AddressSpaceLimitWorks =
         unshare(CLONE_NEWUSER | CLONE_NEWNET);
     }
     limit(RLIMIT_CPU, static_cast<uint64_t>(limits.cpuSeconds));
-    if (AddressSpaceLimitWorks) {
+    if (!Sanitized) {
         limit(RLIMIT_AS, limits.addressSpaceBytes);
     }
     limit(RLIMIT_NOFILE, static_cast<uint64_t>(limits.openFiles));
@@ -180,12 +181,14 @@ bool refuseNetworkAndPrograms() {
         return false;
     }
     bool ok = true;
-    for (const int call :
-         {SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect), SCMP_SYS(bind),
-          SCMP_SYS(listen), SCMP_SYS(accept), SCMP_SYS(accept4), SCMP_SYS(sendto),
-          SCMP_SYS(sendmsg), SCMP_SYS(sendmmsg), SCMP_SYS(execve), SCMP_SYS(execveat),
-          SCMP_SYS(ptrace), SCMP_SYS(process_vm_writev)}) {
+    for (const int call : {SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect),
+                           SCMP_SYS(bind), SCMP_SYS(listen), SCMP_SYS(accept), SCMP_SYS(accept4),
+                           SCMP_SYS(sendto), SCMP_SYS(sendmsg), SCMP_SYS(sendmmsg),
+                           SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(process_vm_writev)}) {
         ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0) == 0;
+    }
+    if (!Sanitized) {
+        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(ptrace), 0) == 0;
     }
     ok = ok && seccomp_load(filter) == 0;
     seccomp_release(filter);
