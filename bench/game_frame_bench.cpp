@@ -1,7 +1,10 @@
 // The cost of one game frame (update and drawing into the back buffer) at the heaviest moments
-// of the game, each next to a memcpy of as many bytes as that frame writes: the background plus
-// two bytes for every pixel of every clipped sprite and cell. The ratio of the two is printed
-// at the end; the budget is 2.
+// of the game, each next to glibc's memcpy of as many bytes as that frame writes: the background
+// plus two bytes for every pixel of every clipped sprite and cell. Frames and copies take turns
+// in rounds, and each round's ratio counts; the budget is 2.
+//
+// Usage: game_frame_bench [--rounds N] [--batch N]; any --benchmark_* option runs the frames and
+// the copies as Google Benchmark cases instead (e.g. --benchmark_filter=frame/stage12 under perf).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,8 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/random.h"
@@ -20,6 +23,7 @@
 #include "platform/input.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -148,6 +152,54 @@ Moment* stress200(GameScene& game) {
     return m;
 }
 
+// Finds the frame of stage 12 that draws the most pixels, Fire held as a player would.
+Moment* stage12Heaviest(GameScene& game) {
+    auto* m = new Moment{"stage12_heaviest"};
+    setHeld(true);
+    startPlaying(game, 12);
+    GameScene best{};
+    uint32_t bestRandom = 0;
+    uint64_t most = 0;
+    for (int i = 0; i < 900; ++i) {
+        const GameScene before = game;
+        const uint32_t randomBefore = randomState;
+        const uint64_t drawn = drawnPixelCount;
+        game.invincibleTimer = 1000;
+        runFrame(game);
+        if (drawnPixelCount - drawn > most) {
+            most = drawnPixelCount - drawn;
+            best = before;
+            bestRandom = randomBefore;
+        }
+    }
+    game = best;
+    randomState = bestRandom;
+    freeze(*m, game);
+    return m;
+}
+
+// The baseline: glibc's memcpy of as many bytes as the frame writes, in rows of the back
+// buffer's width as the frame copies its background, between two page-aligned buffers.
+class RowCopy {
+  public:
+    void copy(uint64_t bytes) {
+        constexpr size_t RowBytes = 640 * 2;
+        uint64_t left = bytes;
+        size_t at = 0;
+        while (left > 0) {
+            const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, RowBytes));
+            bench::glibcCopy(target.data + at, source.data + at, chunk);
+            left -= chunk;
+            at = at + RowBytes < BackBufferBytes ? at + RowBytes : 0;
+        }
+        benchmark::ClobberMemory();
+    }
+    bench::PageBuffer source{BackBufferBytes};
+    bench::PageBuffer target{BackBufferBytes};
+};
+
+RowCopy rowCopy;
+
 void frameBench(benchmark::State& state, const Moment* moment, GameScene* game) {
     for (auto _ : state) {
         restore(*game, *moment);
@@ -158,67 +210,97 @@ void frameBench(benchmark::State& state, const Moment* moment, GameScene* game) 
     state.counters["bytes"] = static_cast<double>(moment->bytesWritten);
 }
 
-// Copies into a back-buffer-sized target row by row, as the frame copies its background, until
-// as many bytes are written. One memcpy of the whole buffer is no fair mark: glibc hands copies
-// that large to the string-move instruction, which took twice as long as rows of the same bytes
-// on this kind of machine (AMD EPYC under a hypervisor).
 void memcpyBench(benchmark::State& state, const Moment* moment) {
-    constexpr size_t RowBytes = 640 * 2;
-    static std::vector<uint8_t> source(BackBufferBytes, 0x5A);
-    static std::vector<uint8_t> target(BackBufferBytes);
     for (auto _ : state) {
-        uint64_t left = moment->bytesWritten;
-        size_t at = 0;
-        while (left > 0) {
-            const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, RowBytes));
-            std::memcpy(target.data() + at, source.data() + at, chunk);
-            left -= chunk;
-            at = at + RowBytes < BackBufferBytes ? at + RowBytes : 0;
-        }
-        benchmark::ClobberMemory();
+        rowCopy.copy(moment->bytesWritten);
     }
     state.counters["bytes"] = static_cast<double>(moment->bytesWritten);
 }
 
-// Keeps the fastest time of each benchmark and prints frame / memcpy per moment.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
-                continue;
-            }
-            const std::string name = run.benchmark_name();
-            const double time = run.GetAdjustedRealTime();
-            auto found = fastest.find(name);
-            if (found == fastest.end() || time < found->second) {
-                fastest[name] = time;
-            }
-        }
+// The median time of one call over a batch, each call timed on its own, so that a batch that
+// loses the processor for a moment keeps its figure.
+template <typename Work> double medianMicroseconds(int batch, Work&& work) {
+    std::vector<double> times;
+    times.reserve(static_cast<size_t>(batch));
+    for (int i = 0; i < batch; ++i) {
+        const bench::Clock::time_point start = bench::Clock::now();
+        work();
+        times.push_back(bench::microseconds(bench::Clock::now() - start));
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nframe / memcpy of the bytes the frame writes (budget 2):\n");
-        for (const Moment* m : moments) {
-            const auto frame = fastest.find("frame/" + m->name);
-            const auto copy = fastest.find("memcpy/" + m->name);
-            if (frame == fastest.end() || copy == fastest.end() || copy->second <= 0) {
-                continue;
-            }
-            std::printf("  %-18s %7.1f us / %7.1f us = %5.2f  (%llu bytes, %d rings)\n",
-                        m->name.c_str(), frame->second, copy->second, frame->second / copy->second,
-                        static_cast<unsigned long long>(m->bytesWritten), m->scene.ringCount);
-        }
-    }
+    return bench::spreadOf(std::move(times)).median;
+}
 
-  private:
-    std::map<std::string, double> fastest;
+struct Paired {
+    std::vector<double> frame, copy, ratio;
 };
+
+// Frames and copies take turns, a batch each, so a slow spell of the machine hits both alike;
+// the figure is the ratio of each round's pair.
+Paired measurePaired(const Moment& moment, GameScene& game, int rounds, int batch) {
+    Paired paired;
+    for (int r = 0; r < rounds; ++r) {
+        const double frame = medianMicroseconds(batch, [&] {
+            restore(game, moment);
+            runFrame(game);
+            benchmark::ClobberMemory();
+        });
+        const double copy = medianMicroseconds(batch, [&] { rowCopy.copy(moment.bytesWritten); });
+        paired.frame.push_back(frame);
+        paired.copy.push_back(copy);
+        paired.ratio.push_back(frame / copy);
+    }
+    return paired;
+}
+
+void printPaired(GameScene& game, int rounds, int batch) {
+    const bench::StealMeter host({"cpu"});
+    std::printf("A frame of each moment against glibc memcpy of the bytes it writes, in rows of "
+                "1280 bytes\nbetween page-aligned buffers (offsets in the page: source %zu, "
+                "target %zu);\n%d rounds of %d frames then %d copies, medians (ranges over the "
+                "rounds); budget 2\n\n",
+                rowCopy.source.offset(), rowCopy.target.offset(), rounds, batch, batch);
+    std::printf("%-18s %6s %9s %22s %22s %20s\n", "moment", "rings", "bytes", "frame us",
+                "memcpy us", "frame / memcpy");
+    for (const Moment* m : moments) {
+        const Paired p = measurePaired(*m, game, rounds, batch);
+        std::printf("%-18s %6d %9llu %22s %22s %20s\n", m->name.c_str(), m->scene.ringCount,
+                    static_cast<unsigned long long>(m->bytesWritten),
+                    bench::shown(bench::spreadOf(p.frame), 1).c_str(),
+                    bench::shown(bench::spreadOf(p.copy), 1).c_str(),
+                    bench::shown(bench::spreadOf(p.ratio)).c_str());
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+    bench::printSteal(host, nullptr);
+}
+
+bool asksForBenchmarks(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark_", 12) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    int rounds = 31;
+    int batch = 60;
+    const bool harness = asksForBenchmarks(argc, argv);
+    for (int i = 1; i < argc && !harness; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--rounds") == 0 && hasValue) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--batch") == 0 && hasValue) {
+            batch = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: game_frame_bench [--rounds N] [--batch N] "
+                                 "| [--benchmark_...]\n");
+            return 2;
+        }
+    }
     if (chdir(RINGS_RUN_DIR) != 0) {
         std::fprintf(stderr, "game_frame_bench: cannot enter %s\n", RINGS_RUN_DIR);
         return 1;
@@ -236,19 +318,22 @@ int main(int argc, char** argv) {
     static GameScene game{};
     gameScene = &game;
 
-    moments = {stage16Stream(game), stage19Words(game), stage5Pieces(game), stress200(game)};
+    moments = {stage12Heaviest(game), stage16Stream(game), stage19Words(game), stage5Pieces(game),
+               stress200(game)};
     setHeld(false);
-    for (const Moment* m : moments) {
-        benchmark::RegisterBenchmark(("frame/" + m->name).c_str(), frameBench, m, &game)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("memcpy/" + m->name).c_str(), memcpyBench, m)
-            ->Unit(benchmark::kMicrosecond);
+    if (harness) {
+        for (const Moment* m : moments) {
+            benchmark::RegisterBenchmark(("frame/" + m->name).c_str(), frameBench, m, &game)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("memcpy/" + m->name).c_str(), memcpyBench, m)
+                ->Unit(benchmark::kMicrosecond);
+        }
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    } else {
+        printPaired(game, rounds, batch);
     }
-
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
 
     // Every moment keeps the surfaces of its own enter; the display releases them all.
     for (Moment* m : moments) {

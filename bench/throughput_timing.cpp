@@ -4,14 +4,14 @@
 // lost) the script goes back into it from the result screen or the grid, so every stage gets its
 // 3000 frames. Frames are timed from the first to the last one run, drawing included.
 //
-// Side by side, two baselines:
+// Side by side, in turns with every repeat of every stage:
 // - traced: the same frames with --trace on, what a replay check pays per frame on top;
 // - floor: frames that only copy the 640 x 480 background into the back buffer and flip, the
 //   least any frame of this game does (every scene covers the screen with its background). The
-//   "x floor" column says how many such copies one frame of play costs; the slowest stage's
-//   ratio is printed at the end against its budget of 2.
-// A memcpy of a 640 x 480 x 2 frame is printed too, as the memory system's own limit.
-//
+//   "x floor" column says how many such copies one frame of play costs, as the median and range
+//   of each repeat's own ratio; the highest is printed at the end against its budget of 2;
+// - glibc's memcpy of a 640 x 480 x 2 frame, the memory system's own limit, against the floor.
+// The host's steal time over the run is printed last: it says how quiet the round was.
 // Usage: throughput_timing [--repeat N] [--scripts DIR]  (DIR receives stage-NN.txt, playable
 // with rings --headless --input). Exit code 1 when a stage runs below 5000 frames per second.
 #include <sched.h>
@@ -38,6 +38,7 @@
 #include "platform/input.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int PlayFrames = 3000;
+constexpr int FloorFrames = 4000;
 constexpr double TargetFps = 5000.0;
 constexpr double FloorBudget = 2.0; // the slowest stage's frame against the floor's
 constexpr uint8_t FireBit = 1u << Fire;
@@ -222,12 +224,6 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-struct Timing {
-    double fps;
-    double tracedFps;
-    uint64_t frames;
-};
-
 // Frames per second from the first frame to the last, of one run.
 double rateOf(const Plan& plan, bool traced, int expectStage, uint64_t& frames) {
     FrameLog log(false);
@@ -241,51 +237,55 @@ double rateOf(const Plan& plan, bool traced, int expectStage, uint64_t& frames) 
     return static_cast<double>(log.frames - 1) / seconds(log.last - log.first);
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Plain and traced runs take turns, so a slow spell of the machine hits both alike.
-Timing measure(const Plan& plan, int repeats, int expectStage) {
-    std::vector<double> plain, traced;
-    uint64_t frames = 0;
-    for (int r = 0; r < repeats; ++r) {
-        plain.push_back(rateOf(plan, false, expectStage, frames));
-        traced.push_back(rateOf(plan, true, expectStage, frames));
-    }
-    return Timing{median(plain), median(traced), frames};
-}
-
 // The floor: background-only frames through the same display and headless backend.
-double floorFps(int frames) {
+double floorMicroseconds(int frames) {
     HeadlessBackend backend;
     if (!initDisplay(backend, 640, 480, 16)) {
         return 0;
     }
     Surface back = loadBitmap("bmp/back.bmp");
-    const Clock::time_point start = Clock::now();
+    const bench::Clock::time_point start = bench::Clock::now();
     for (int i = 0; i < frames; ++i) {
         beginFrame();
         drawSprite(0, 0, back, false);
         flipFrame();
     }
-    const double rate = frames / seconds(Clock::now() - start);
+    const double us = bench::microseconds(bench::Clock::now() - start) / frames;
     releaseSurface(back);
     shutdownDisplay();
-    return rate;
+    return us;
 }
 
-double memcpyPerSecond(int copies) {
-    std::vector<uint16_t> from(640 * 480, 0x1234), to(640 * 480);
-    const Clock::time_point start = Clock::now();
+// glibc's memcpy of a whole 640 x 480 x 2 frame between page-aligned buffers.
+double memcpyMicroseconds(int copies) {
+    static bench::PageBuffer from(640 * 480 * 2);
+    static bench::PageBuffer to(640 * 480 * 2);
+    const bench::Clock::time_point start = bench::Clock::now();
     for (int i = 0; i < copies; ++i) {
-        from[static_cast<size_t>(i) % from.size()] =
-            static_cast<uint16_t>(i); // truncation: any value
-        std::memcpy(to.data(), from.data(), from.size() * 2);
-        asm volatile("" : : "r"(to.data()) : "memory"); // the copy must happen
+        from.data[static_cast<size_t>(i) % from.bytes] = static_cast<uint8_t>(i); // any value
+        bench::glibcCopy(to.data, from.data, 640 * 480 * 2);
+        asm volatile("" : : "r"(to.data) : "memory"); // the copy must happen
     }
-    return copies / seconds(Clock::now() - start);
+    return bench::microseconds(bench::Clock::now() - start) / copies;
+}
+
+struct Timing {
+    std::vector<double> us, tracedUs, floorUs, copyUs, ratio;
+    uint64_t frames = 0;
+};
+
+// Plain and traced runs, the floor and the copy take turns, so a slow spell of the machine hits
+// them alike; each repeat's stage / floor is one sample of the ratio.
+Timing measure(const Plan& plan, int repeats, int expectStage) {
+    Timing t;
+    for (int r = 0; r < repeats; ++r) {
+        t.floorUs.push_back(floorMicroseconds(FloorFrames));
+        t.us.push_back(1e6 / rateOf(plan, false, expectStage, t.frames));
+        t.copyUs.push_back(memcpyMicroseconds(FloorFrames / 4));
+        t.tracedUs.push_back(1e6 / rateOf(plan, true, expectStage, t.frames));
+        t.ratio.push_back(t.us.back() / t.floorUs.back());
+    }
+    return t;
 }
 
 int framesIn(const std::vector<SceneKind>& scenes, SceneKind kind) {
@@ -302,6 +302,40 @@ int entriesIn(const std::vector<SceneKind>& scenes) {
     }
     return entries;
 }
+
+void printStage(int stage, const std::vector<SceneKind>& scenes, const Timing& t) {
+    const int game = framesIn(scenes, SceneKind::Game);
+    const double us = bench::spreadOf(t.us).median;
+    std::printf("%5d  %7d  %6llu  %4d  %5d  %5.0f  %8.1f  %8.1f  %20s  %18s\n", stage,
+                entriesIn(scenes), static_cast<unsigned long long>(t.frames), game,
+                static_cast<int>(t.frames) - game, 1e6 / us, us,
+                bench::spreadOf(t.tracedUs).median - us,
+                bench::shown(bench::spreadOf(t.floorUs), 1).c_str(),
+                bench::shown(bench::spreadOf(t.ratio)).c_str());
+    std::fflush(stdout);
+}
+
+// The slowest stage by time and the one furthest above its floor (usually the same).
+struct Slowest {
+    void take(int stage, const Timing& t) {
+        const double stageUs = bench::spreadOf(t.us).median;
+        const bench::Spread stageRatio = bench::spreadOf(t.ratio);
+        if (stageUs > us) {
+            us = stageUs;
+            fpsStage = stage;
+        }
+        if (stageRatio.median > ratio.median) {
+            ratio = stageRatio;
+            ratioStage = stage;
+        }
+        allFast = allFast && 1e6 / stageUs >= TargetFps;
+    }
+    double us = 0;
+    int fpsStage = 0;
+    bench::Spread ratio;
+    int ratioStage = 0;
+    bool allFast = true;
+};
 
 } // namespace
 
@@ -339,20 +373,16 @@ int main(int argc, char** argv) {
         fs::create_directories(scriptDir);
     }
 
-    const double floor = floorFps(20000);
-    const double copies = memcpyPerSecond(20000);
-    std::printf("Headless throughput, %d frames of play per stage, on CPU %d, median of %d\n",
-                PlayFrames, cpu, repeats);
-    std::printf("floor (background copy + flip only): %.0f frames/s (%.1f us)\n", floor,
-                1e6 / floor);
-    std::printf("memcpy of 640x480x2 bytes:           %.0f copies/s (%.1f us)\n\n", copies,
-                1e6 / copies);
-    std::printf(
-        "stage  entries  frames  game  other    fps  us/frame  traced fps  trace us  x floor\n");
-
-    bool allFast = true;
-    double slowest = 1e30;
-    int slowestStage = 0;
+    const bench::StealMeter host({"cpu"});
+    const bench::StealMeter core({"cpu" + std::to_string(cpu)});
+    std::printf("Headless throughput, %d frames of play per stage, on CPU %d; each stage beside "
+                "the floor\n(background copy + flip only, %d frames) in %d interleaved repeats: "
+                "medians (ranges)\n\n",
+                PlayFrames, cpu, FloorFrames, repeats);
+    std::printf("stage  entries  frames  game  other    fps  us/frame  trace us  %20s  %18s\n",
+                "floor us", "x floor");
+    Slowest slowest;
+    std::vector<double> floors, copies;
     for (int stage = 0; stage < StageCount; ++stage) {
         const Plan plan = planFor(stage);
         if (!scriptDir.empty()) {
@@ -360,30 +390,26 @@ int main(int argc, char** argv) {
             std::snprintf(name, sizeof name, "/stage-%02d.txt", stage);
             std::ofstream(scriptDir + name) << scriptText(plan);
         }
-        const std::vector<SceneKind> scenes = scenesOf(plan);
         const Timing timing = measure(plan, repeats, stage);
-        const int game = framesIn(scenes, SceneKind::Game);
-        std::printf("%5d  %7d  %6llu  %4d  %5d  %5.0f  %8.1f  %10.0f  %8.1f  %7.1f\n", stage,
-                    entriesIn(scenes), static_cast<unsigned long long>(timing.frames), game,
-                    static_cast<int>(timing.frames) - game, timing.fps, 1e6 / timing.fps,
-                    timing.tracedFps, 1e6 / timing.tracedFps - 1e6 / timing.fps,
-                    floor / timing.fps);
-        std::fflush(stdout);
-        if (timing.fps < slowest) {
-            slowest = timing.fps;
-            slowestStage = stage;
-        }
-        allFast = allFast && timing.fps >= TargetFps;
+        printStage(stage, scenesOf(plan), timing);
+        slowest.take(stage, timing);
+        floors.insert(floors.end(), timing.floorUs.begin(), timing.floorUs.end());
+        copies.insert(copies.end(), timing.copyUs.begin(), timing.copyUs.end());
     }
-    std::printf("\nslowest: stage %d at %.0f frames/s; target %.0f: %s\n", slowestStage, slowest,
-                TargetFps, allFast ? "met" : "MISSED");
-    std::printf("slowest stage / floor: %.0f us / %.0f us = %.2f (budget %.1f)\n", 1e6 / slowest,
-                1e6 / floor, floor / slowest, FloorBudget);
+    std::printf("\nfloor against glibc memcpy of a whole frame (page-aligned buffers): %s us / "
+                "%s us\n",
+                bench::shown(bench::spreadOf(floors), 1).c_str(),
+                bench::shown(bench::spreadOf(copies), 1).c_str());
+    std::printf("slowest: stage %d at %.0f frames/s; target %.0f: %s\n", slowest.fpsStage,
+                1e6 / slowest.us, TargetFps, slowest.allFast ? "met" : "MISSED");
+    std::printf("highest stage / floor: stage %d, %s (budget %.1f)\n", slowest.ratioStage,
+                bench::shown(slowest.ratio).c_str(), FloorBudget);
     // Ten minutes at 30 ms a frame, replayed at the slowest stage's rate.
     std::printf("a 10-minute session (20000 frames) replays in %.2f s at that rate\n",
-                20000.0 / slowest);
+                20000.0 * slowest.us * 1e-6);
+    bench::printSteal(host, &core);
 
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(scratch);
-    return allFast ? 0 : 1;
+    return slowest.allFast ? 0 : 1;
 }
