@@ -1,7 +1,15 @@
 #include "app/game_run.h"
 
+#include "app/proof_keeper.h"
 #include "app/recorder.h"
 #include "platform/headless_backend.h"
+
+void GameRun::wrapFor(InputLog& log, LogWrappers& wrappers) {
+    wrappers.source.emplace(*shellConfig.platform.input, log);
+    wrappers.events.emplace(*shellConfig.platform.events, log);
+    shellConfig.platform.input = &*wrappers.source;
+    shellConfig.platform.events = &*wrappers.events;
+}
 
 GameRun::GameRun(const Platform& platform, const RunRequest& request) {
     shellConfig.platform = platform;
@@ -16,12 +24,13 @@ GameRun::GameRun(const Platform& platform, const RunRequest& request) {
     }
     std::vector<FrameObserver*>& observers = shellConfig.observers;
     if (request.recorder != nullptr) {
-        recordingSource.emplace(*shellConfig.platform.input, *request.recorder);
-        recordingEvents.emplace(*shellConfig.platform.events, *request.recorder);
+        wrapFor(*request.recorder, recording);
         recorderObserver.emplace(*request.recorder);
-        shellConfig.platform.input = &*recordingSource;
-        shellConfig.platform.events = &*recordingEvents;
         observers.push_back(&*recorderObserver);
+    }
+    if (request.proofs != nullptr) {
+        wrapFor(request.proofs->log(), proofRecording);
+        observers.push_back(request.proofs);
     }
     observers.push_back(&firstFrameReport);
     if (request.trace != nullptr) {

@@ -14,6 +14,7 @@
 #include "app/script.h"
 #include "app/shell.h"
 
+class ProofKeeper;
 class SnapshotFiles;
 class TraceWriter;
 
@@ -23,6 +24,7 @@ struct RunRequest {
     uint32_t seed = 0;
     const InputScript* script = nullptr;   // replaces the device and supplies Escape and close
     Recorder* recorder = nullptr;          // writes what the frames sampled
+    ProofKeeper* proofs = nullptr;         // keeps the recording that proves each new best
     TraceWriter* trace = nullptr;          // one line per frame run
     SnapshotFiles* snapshots = nullptr;    // --snapshot files, written as their frames come
     std::vector<FrameObserver*> observers; // told after the trace and the snapshots
@@ -38,10 +40,16 @@ class GameRun {
     ShellConfig& config() { return shellConfig; }
 
   private:
+    // Wraps the run's input and messages so that `log` hears them.
+    struct LogWrappers {
+        std::optional<RecordingSource> source;
+        std::optional<RecordingEvents> events;
+    };
+    void wrapFor(InputLog& log, LogWrappers& wrappers);
     std::optional<ScriptPlayer> player;
     std::optional<ScriptEvents> scriptEvents;
-    std::optional<RecordingSource> recordingSource;
-    std::optional<RecordingEvents> recordingEvents;
+    LogWrappers recording;
+    LogWrappers proofRecording;
     std::optional<RecorderObserver> recorderObserver;
     FirstFrameReport firstFrameReport;
     std::optional<TraceObserver> traceObserver;

@@ -8,6 +8,7 @@
 #include "app/data_paths.h"
 #include "app/game_run.h"
 #include "app/options.h"
+#include "app/proof_list.h"
 #include "app/run_setup.h"
 #include "app/sound_log.h"
 #include "app/stop_signals.h"
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
         break;
     }
     useDataPlaces(findDataPlaces(currentEnvironment()));
+    if (options.listProofs) {
+        return printToStdout(listProofs());
+    }
 
     // Everything that can be wrong with the input is found before any file is touched.
     RunFiles files;

@@ -140,6 +140,8 @@ constexpr OptionRow optionRows[] = {
     {"--volume", "N", false, "sound volume, 0 to 100 (default 100)", takeVolume},
     {"--sound-log", "FILE", false, "write one line per sound played: the frame, a space, its name",
      takeFile<&Options::soundLogFile>},
+    {"--list-proofs", "", false, "show each stage's best score and whether its proof is kept",
+     setFlag<&Options::listProofs>},
     {"--help", "", false, "show this help and exit", showHelp},
     {"--version", "", false, "show the version and exit", showVersion},
 };
@@ -158,6 +160,8 @@ constexpr CombinationRule combinationRules[] = {
      "cannot be combined with --headless"},
     {[](const Options& o) { return o.headless && o.inputFile.empty(); }, "--headless",
      "needs --input FILE"},
+    {[](const Options& o) { return o.listProofs && o.given > 1; }, "--list-proofs",
+     "cannot be combined with other options"},
 };
 
 // The row of the option an argument names; OptionKinds with the message set when it names none.
@@ -219,6 +223,7 @@ OptionsOutcome parseOptions(int argc, const char* const* argv, Options& options,
             return OptionsOutcome::ExitError;
         }
         seen[kind] = true;
+        ++options.given;
         OptionCall call{row.name, value, options, message};
         const OptionsOutcome outcome = row.handle(call);
         if (outcome != OptionsOutcome::Run) {

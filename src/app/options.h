@@ -30,6 +30,8 @@ struct Options {
     bool mute = false;
     int volume = 100;
     std::string soundLogFile;
+    bool listProofs = false;
+    int given = 0; // options on the line, for those that stand alone
 };
 
 enum class OptionsOutcome {

@@ -33,12 +33,7 @@ void Recorder::recordFrame(const InputFrame& frame) {
     if (!active) {
         return;
     }
-    uint8_t buttons = 0;
-    for (int b = 0; b < ButtonCount; ++b) {
-        if (frame.down[b] != 0) {
-            buttons = static_cast<uint8_t>(buttons | (1u << b));
-        }
-    }
+    const uint8_t buttons = buttonBits(frame);
     if (pendingCount == 0 || buttons != pendingButtons || pendingCount == MaxRecordCount) {
         writePending();
         pendingButtons = buttons;
@@ -75,25 +70,7 @@ void Recorder::writePending() {
         return;
     }
     char line[MaxLineBytes];
-    size_t length = 0;
-    if (pendingButtons == 0) {
-        line[length++] = '-';
-    }
-    for (int b = 0; b < ButtonCount; ++b) {
-        if (pendingButtons & (1u << b)) {
-            line[length++] = ButtonLetters[b];
-        }
-    }
-    if (pendingCount > 1) {
-        line[length++] = ' ';
-        line[length++] = 'x';
-        length = static_cast<size_t>(std::to_chars(line + length, line + sizeof line - 1,
-                                                   pendingCount)
-                                         .ptr -
-                                     line); // at most MaxRecordCount: seven digits
-    }
-    line[length++] = '\n';
-    append(std::string_view(line, length));
+    append(std::string_view(line, formatRecordLine(pendingButtons, pendingCount, line)));
     pendingCount = 0;
 }
 
@@ -113,5 +90,5 @@ void Recorder::flush() {
 
 void RecordingSource::sample(InputFrame& frame) {
     inner.sample(frame);
-    recorder.recordFrame(frame);
+    log.recordFrame(frame);
 }

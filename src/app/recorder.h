@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/input_log.h"
 #include "app/output_file.h"
+#include "app/record_line.h"
 #include "platform/input.h"
 
-class Recorder {
+class Recorder final : public InputLog {
   public:
     static constexpr uint32_t FlushFrames = 32;
 
@@ -21,14 +23,13 @@ class Recorder {
     // `error` is one line: "rings: --record: ...".
     bool open(const std::string& path, std::string& error);
     void writeSeed(uint32_t seed);
-    void recordFrame(const InputFrame& frame);
-    void recordEscape();
+    void recordFrame(const InputFrame& frame) override;
+    void recordEscape() override;
     // Writes what is pending and closes the file; false when a write failed (said on stderr).
     bool close();
 
   private:
-    // The longest line: all five letters, " x" and a seven-digit count, and the line end.
-    static constexpr size_t MaxLineBytes = 16;
+    static constexpr size_t MaxLineBytes = MaxRecordLineBytes;
     void writePending();
     void append(std::string_view line);
     void flush();
@@ -42,13 +43,13 @@ class Recorder {
     uint32_t framesSinceFlush = 0;
 };
 
-// Samples through another source and records what it gave.
+// Samples through another source and tells a log what it gave.
 class RecordingSource : public InputSource {
   public:
-    RecordingSource(InputSource& inner, Recorder& recorder) : inner(inner), recorder(recorder) {}
+    RecordingSource(InputSource& inner, InputLog& log) : inner(inner), log(log) {}
     void sample(InputFrame& frame) override;
 
   private:
     InputSource& inner;
-    Recorder& recorder;
+    InputLog& log;
 };

@@ -31,5 +31,6 @@ bool prepareRun(const Options& options, RunFiles& files, RunRequest& request) {
     request.recorder = options.recordFile.empty() ? nullptr : &files.recorder;
     request.trace = options.traceFile.empty() ? nullptr : &files.trace;
     request.snapshots = &files.snapshots;
+    request.proofs = &files.proofs;
     return true;
 }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/game_run.h"
+#include "app/proof_files.h"
+#include "app/proof_keeper.h"
 #include "app/recorder.h"
 #include "app/script.h"
 #include "app/snapshot_files.h"
@@ -18,6 +20,8 @@ struct RunFiles {
     Recorder recorder;
     TraceWriter trace;
     SnapshotFiles snapshots;
+    ProofFiles proofFiles;
+    ProofKeeper proofs{proofFiles}; // every new best's recording, beside pref.dat
 };
 
 // One line on standard error, named as the program's.

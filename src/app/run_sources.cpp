@@ -1,6 +1,6 @@
 #include "app/run_sources.h"
 
-#include "app/recorder.h"
+#include "app/input_log.h"
 #include "app/script.h"
 
 bool ScriptEvents::nextEvent(SystemEvent& event) {
@@ -29,7 +29,7 @@ bool RecordingEvents::nextEvent(SystemEvent& event) {
         return false;
     }
     if (event == SystemEvent::EscapeReleased) {
-        recorder.recordEscape();
+        log.recordEscape();
     }
     return true;
 }

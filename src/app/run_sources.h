@@ -4,7 +4,7 @@
 
 #include "platform/backend.h"
 
-class Recorder;
+class InputLog;
 class ScriptPlayer;
 
 // The script's Escape and close messages, in their place in the script, then the window's own
@@ -22,14 +22,14 @@ class ScriptEvents final : public EventSource {
     bool endReported = false;
 };
 
-// Passes every message on and records each Escape release the game is given.
+// Passes every message on and tells a log of each Escape release the game is given.
 class RecordingEvents final : public EventSource {
   public:
-    RecordingEvents(EventSource& inner, Recorder& recorder) : inner(inner), recorder(recorder) {}
+    RecordingEvents(EventSource& inner, InputLog& log) : inner(inner), log(log) {}
     bool nextEvent(SystemEvent& event) override;
     void setPausable(bool pausable) override { inner.setPausable(pausable); }
 
   private:
     EventSource& inner;
-    Recorder& recorder;
+    InputLog& log;
 };

@@ -88,6 +88,7 @@ expect_error "single-dash option" "'-h'" -h
 expect_error "stray argument" "'play'" "${outputs[@]}" --headless --input good.txt play
 expect_error "scale out of range" "--scale" "${outputs[@]}" --window --scale 9
 expect_error "scale not a number" "--scale" --window --scale two
+expect_error "proof listing with a run" "--list-proofs: cannot be combined" "${outputs[@]}" --list-proofs
 expect_error "scale without window" "--scale" "${outputs[@]}" --scale 3
 expect_error "headless without input" "--headless" "${outputs[@]}" --headless
 expect_error "headless with window" "--window" "${outputs[@]}" --headless --window --input good.txt

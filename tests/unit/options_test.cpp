@@ -100,6 +100,8 @@ TEST(CommandLine, AcceptsGoodLines) {
              EXPECT_EQ(o.snapshots[2].file, "c:d.bmp"); // split at the first colon
              EXPECT_EQ(o.snapshots[3].file, "a.bmp");
          }},
+        {{}, [](const Options& o) { EXPECT_FALSE(o.listProofs); }},
+        {{"--list-proofs"}, [](const Options& o) { EXPECT_TRUE(o.listProofs); }},
     };
     for (const GoodCase& c : cases) {
         std::string line;
@@ -136,7 +138,8 @@ TEST(CommandLine, UsageNamesEveryOptionAndTheControls) {
     for (const char* word :
          {"--window", "--scale N", "--scaling RULE", "--headless", "--input FILE", "--seed N",
           "--record FILE", "--trace FILE", "--snapshot N:FILE", "--mute", "--volume N",
-          "--sound-log FILE", "--help", "--version", "Z", "Escape", "M turns the sound"}) {
+          "--sound-log FILE", "--list-proofs", "--help", "--version", "Z", "Escape",
+          "M turns the sound"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     // Every way to fire and to pause, keyboard and controller.
@@ -195,6 +198,12 @@ TEST(CommandLine, RejectsBadLinesWithOneLineNamingTheOption) {
         {{"--seed", "1", "--seed", "1"}, "rings: --seed: given more than once"},
         {{"--window", "--window"}, "rings: --window: given more than once"},
         {{"--input", "a", "--input=b"}, "rings: --input: given more than once"},
+        {{"--list-proofs", "--window"},
+         "rings: --list-proofs: cannot be combined with other options"},
+        {{"--headless", "--input", "a", "--list-proofs"},
+         "rings: --list-proofs: cannot be combined with other options"},
+        {{"--list-proofs=yes"}, "rings: --list-proofs: takes no value, got '--list-proofs=yes'"},
+        {{"--list-proofs", "--list-proofs"}, "rings: --list-proofs: given more than once"},
         {{"--snapshot", "x:a.bmp"},
          "rings: --snapshot: expected N:FILE with N a frame number from 0, got 'x:a.bmp'"},
         {{"--snapshot", "5"},

@@ -3,16 +3,22 @@
 // RINGS_SOAK_FRAMES sets the length (CI runs a reduced soak; 1000000 for the full one).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/proof.h"
+#include "app/proof_files.h"
+#include "app/proof_keeper.h"
 #include "app/scene.h"
 #include "app/script.h"
 #include "app/shell.h"
 #include "game/game_scene.h"
 #include "platform/headless_backend.h"
+#include "proof_replay_support.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 #include "scenes/title_scene.h"
@@ -69,10 +75,30 @@ std::string randomScript(SoakRandom& random, uint32_t frames) {
     return script.str();
 }
 
+// Keeps every proof on disk as the program does, and a copy of each for the replays.
+class KeptProofs final : public ProofStore {
+  public:
+    bool keep(const Proof& proof) override {
+        all.push_back(proof);
+        return files.keep(proof);
+    }
+    ProofFiles files;
+    std::vector<Proof> all;
+};
+
+// A stage's best as the table showed it when it rose.
+struct Rise {
+    int stage;
+    uint32_t best;
+    bool operator==(const Rise&) const = default;
+};
+
 class InvariantChecker final : public FrameObserver {
   public:
+    void runStarted(uint32_t) override { firstFrame = true; }
     void frameRan(uint64_t frame, const Scene* scene) override {
         ++frames;
+        noteRises();
         if (scene == gameScene) {
             checkGame(*gameScene, frame);
             ++gameFrames;
@@ -108,6 +134,17 @@ class InvariantChecker final : public FrameObserver {
             }
             ++resultFrames;
         }
+    }
+
+    void noteRises() {
+        for (int stage = 0; stage < StageCount; ++stage) {
+            const uint32_t best = selectScene->bestScores[stage];
+            if (!firstFrame && best > table[stage]) {
+                rises.push_back(Rise{stage, best});
+            }
+            table[stage] = best;
+        }
+        firstFrame = false;
     }
 
     void checkGame(const GameScene& g, uint64_t frame) {
@@ -180,6 +217,9 @@ class InvariantChecker final : public FrameObserver {
     int run = 0;
     bool sawClear = false, sawOver = false;
     bool stagesPlayed[20] = {};
+    std::vector<Rise> rises;
+    uint32_t table[StageCount] = {};
+    bool firstFrame = true;
 };
 
 } // namespace
@@ -192,18 +232,43 @@ TEST(Soak, RandomPlayKeepsEveryTableConsistent) {
 
     SoakRandom random{20261218};
     InvariantChecker checker;
+    KeptProofs kept;
     while (checker.frames < total && checker.findings == 0) {
         InputScript script;
         std::string error;
         ASSERT_TRUE(parseScript(randomScript(random, 20000), "soak", script, error)) << error;
+        ProofKeeper proofs(kept);
         RunRequest request;
         request.hasSeed = true;
         request.seed = script.seed;
         request.script = &script;
+        request.proofs = &proofs;
         request.observers.push_back(&checker);
         ASSERT_EQ(runHeadlessGame(request), 0);
         ++checker.run;
     }
+
+    // Every new best kept a proof, and each one replays from its table to that best.
+    std::vector<Rise> proven;
+    for (const Proof& proof : kept.all) {
+        proven.push_back(Rise{proof.stage, proof.best});
+        const wholerun::ProofReplay replay =
+            wholerun::replayProof(proof.script, proof.table, proof.stage);
+        EXPECT_EQ(replay.exitCode, 0);
+        EXPECT_EQ(replay.best, static_cast<int64_t>(proof.best)) << "stage " << proof.stage;
+        EXPECT_EQ(replay.frames, proof.frames) << "stage " << proof.stage;
+    }
+    EXPECT_TRUE(proven == checker.rises)
+        << proven.size() << " proofs for " << checker.rises.size() << " new bests";
+    EXPECT_FALSE(proven.empty()) << "the soak set no best score";
+    // On disk, the last proof of each stage, and it replays the same way.
+    EXPECT_EQ(wholerun::checkKeptProofs(checker.table).size(), [&] {
+        std::vector<bool> seen(StageCount);
+        for (const Rise& rise : proven) {
+            seen[rise.stage] = true;
+        }
+        return static_cast<size_t>(std::count(seen.begin(), seen.end(), true));
+    }());
 
     EXPECT_EQ(checker.findings, 0);
     EXPECT_GT(checker.gameFrames, checker.frames / 4) << "the soak hardly played";
@@ -212,9 +277,10 @@ TEST(Soak, RandomPlayKeepsEveryTableConsistent) {
         stages += played ? 1 : 0;
     }
     std::printf("soak: %llu frames in %d runs, %llu in stages (%d of 20 played), %llu of tallies,"
-                " clear %s, game over %s\n",
+                " clear %s, game over %s, %zu proofs replayed\n",
                 static_cast<unsigned long long>(checker.frames), checker.run,
                 static_cast<unsigned long long>(checker.gameFrames), stages,
                 static_cast<unsigned long long>(checker.resultFrames),
-                checker.sawClear ? "seen" : "not seen", checker.sawOver ? "seen" : "not seen");
+                checker.sawClear ? "seen" : "not seen", checker.sawOver ? "seen" : "not seen",
+                kept.all.size());
 }

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/game_run.h"
@@ -85,10 +86,10 @@ inline void dumpScript(const std::string& text) {
 }
 
 // Runs the script headless in the current directory, as `rings --headless --input` does, with
-// whatever else `request` asks for (recorder, observers, snapshots); the trace goes to traceFile.
-inline RunResult runHeadless(const std::string& text, RunRequest request = {},
-                             const std::string& traceFile = "trace.jsonl") {
-    dumpScript(text);
+// whatever else `request` asks for (recorder, proofs, observers, snapshots); the trace goes to
+// traceFile.
+inline RunResult runScript(const std::string& text, RunRequest request = {},
+                           const std::string& traceFile = "trace.jsonl") {
     InputScript script;
     std::string error;
     EXPECT_TRUE(parseScript(text, "test", script, error)) << error;
@@ -102,6 +103,13 @@ inline RunResult runHeadless(const std::string& text, RunRequest request = {},
     result.traceBytes = readFile(traceFile);
     result.trace = splitLines(result.traceBytes);
     return result;
+}
+
+// The same, with the script left for the browser checks too.
+inline RunResult runHeadless(const std::string& text, RunRequest request = {},
+                             const std::string& traceFile = "trace.jsonl") {
+    dumpScript(text);
+    return runScript(text, std::move(request), traceFile);
 }
 
 // Title frames 0-2 (Fire in 2), select frame 3, Fire in select frame 4: stage 0 runs from

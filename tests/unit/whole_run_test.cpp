@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "app/best_scores.h"
+#include "app/proof_files.h"
+#include "app/proof_keeper.h"
+#include "proof_replay_support.h"
 #include "whole_run_support.h"
 
 namespace {
@@ -297,6 +300,76 @@ TEST_P(WholeRunTest, TraceShowsTheFacts) {
         SCOPED_TRACE("restart");
         expectFacts(runHeadless(run.restartScript), run.restartFrames, run.restartFacts);
     }
+}
+
+namespace {
+
+// The runs that set a new best and so keep a proof. Stage 0's tally opens in frame 730 and its
+// first frame stores 500729 (see ClearStageZero), so the proof is the script's first 731 frames,
+// the tally's first frame included, equal records merged; the restart sets no new best and
+// leaves it as it was.
+const std::string StageZeroProof = "# proof of stage 0: best 500729 in 731 frames\n"
+                                   "seed 0\n- x2\nF\n-\nF x68\nDF x10\nF x648\n-\n";
+struct ExpectedProof {
+    const char* run;
+    std::string script;
+};
+const ExpectedProof expectedProofs[] = {
+    {"ClearStageZeroTallyAndRestart", StageZeroProof},
+    {"EscapeDuringTheTallyKeepsTheNewBest", StageZeroProof},
+};
+
+uint32_t storedBest(int stage) {
+    uint32_t table[BestScoreCount] = {};
+    BestScoreFile("pref.dat").load(table);
+    return table[stage];
+}
+
+// Runs the script with its proofs kept, as the program does, and checks that keeping them
+// changed nothing of the run.
+void runKeepingProofs(const std::string& script, const std::string& unkeptTrace) {
+    ProofFiles files;
+    ProofKeeper proofs(files);
+    RunRequest request;
+    request.proofs = &proofs;
+    const RunResult result = runScript(script, request, "kept.jsonl");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.traceBytes == unkeptTrace) << "keeping proofs changed the trace";
+}
+
+} // namespace
+
+TEST_P(WholeRunTest, KeptProofsReplayToTheirBest) {
+    const WholeRun& run = GetParam();
+    std::string expected;
+    for (const ExpectedProof& proof : expectedProofs) {
+        expected = run.name == std::string(proof.run) ? proof.script : expected;
+    }
+    // Each script runs twice in directories of its own, without and with its proofs.
+    std::string unkept;
+    std::string unkeptRestart;
+    {
+        const RunDirectory plain(std::string(run.name) + "-plain");
+        unkept = runScript(run.script).traceBytes;
+        unkeptRestart = run.restartScript.empty() ? "" : runScript(run.restartScript).traceBytes;
+    }
+    const RunDirectory directory(std::string(run.name) + "-proofs");
+    runKeepingProofs(run.script, unkept);
+    if (!run.restartScript.empty()) {
+        runKeepingProofs(run.restartScript, unkeptRestart);
+    }
+    uint32_t table[BestScoreCount] = {};
+    BestScoreFile("pref.dat").load(table);
+    const std::vector<int> stages = checkKeptProofs(table);
+    if (expected.empty()) {
+        EXPECT_TRUE(stages.empty()) << "a run without a new best kept a proof";
+        return;
+    }
+    ASSERT_EQ(stages, std::vector<int>{0});
+    EXPECT_EQ(storedBest(0), 500729u);
+    EXPECT_EQ(readFile(proofFile(0, ".txt")), expected);
+    EXPECT_EQ(readFile(proofFile(0, ".pref.dat")), std::string(BestScoreBytes, '\0'))
+        << "the run started from no table: 80 zero bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, WholeRunTest, ::testing::ValuesIn(wholeRuns),
