@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -71,7 +72,7 @@ TempDir::~TempDir() {
 }
 
 pid_t spawn(const std::vector<std::string>& argv, const std::string& errFile,
-            const std::vector<std::string>& environment) {
+            const std::vector<std::string>& environment, uint64_t fileLimit) {
     const User user = programUser();
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
@@ -97,6 +98,10 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& errFile,
         if (!errFile.empty()) {
             const int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             dup2(fd, STDERR_FILENO);
+        }
+        if (fileLimit != 0) {
+            const rlimit limit{fileLimit, fileLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (drop &&
             (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0)) {
@@ -236,11 +241,12 @@ std::string Postgres::newDatabase() {
     return "postgresql://board@/" + name + "?host=" + dir.path() + "&port=" + std::to_string(port);
 }
 
-Board::Board(const std::vector<std::string>& arguments) : listenPort(freePort()) {
+Board::Board(const std::vector<std::string>& arguments, uint64_t fileLimit)
+    : listenPort(freePort()) {
     std::vector<std::string> argv = {boardProgram(), "serve", "--listen",
                                      "127.0.0.1:" + std::to_string(listenPort)};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    pid = spawn(argv, dir / "log", {"TMPDIR=" + dir.path()});
+    pid = spawn(argv, dir / "log", {"TMPDIR=" + dir.path()}, fileLimit);
     if (!waitForHealth(listenPort, pid)) {
         throw std::runtime_error("the board did not come up: " + log());
     }
@@ -279,6 +285,10 @@ Worker::~Worker() {
     if (pid > 0) {
         kill();
     }
+}
+
+std::string Worker::log() const {
+    return readFile(dir / "log");
 }
 
 void Worker::kill() {

@@ -30,8 +30,9 @@ class TempDir {
 
 // Starts a program, as "nobody" when the tests are root, with its standard error to errFile
 // (empty: inherited) and the environment given added to a clean one. Returns its pid.
+// fileLimit, when not 0, caps the size of any file it writes (RLIMIT_FSIZE).
 pid_t spawn(const std::vector<std::string>& argv, const std::string& errFile,
-            const std::vector<std::string>& environment = {});
+            const std::vector<std::string>& environment = {}, uint64_t fileLimit = 0);
 // Waits for it; the exit code, or 128 + signal.
 int waitFor(pid_t pid);
 // Runs it to its end; the exit code. Standard output goes to outFile when given.
@@ -64,7 +65,7 @@ class Postgres {
 // rings-board serve on a free port of 127.0.0.1.
 class Board {
   public:
-    explicit Board(const std::vector<std::string>& arguments);
+    explicit Board(const std::vector<std::string>& arguments, uint64_t fileLimit = 0);
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
     ~Board();
@@ -73,6 +74,8 @@ class Board {
     // SIGTERM and the exit code.
     int stop();
     void kill();
+
+    pid_t processId() const { return pid; }
 
   private:
     TempDir dir;
@@ -89,6 +92,7 @@ class Worker {
     ~Worker();
     pid_t processId() const { return pid; }
     void kill();
+    std::string log() const;
 
   private:
     TempDir dir;
