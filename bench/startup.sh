@@ -31,7 +31,7 @@ for tool in Xvfb openbox xprop /usr/bin/time; do
         exit 2
     }
 done
-[ -x "$rings" ] && [ -d "$run_dir/bmp" ] || {
+{ [ -x "$rings" ] && [ -d "$run_dir/bmp" ]; } || {
     echo "startup.sh: no rings binary with bmp/ beside it at $rings"
     exit 2
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034 # the package lists are read by the scripts sourcing this
 # Shared by play.sh and test.sh: install what is missing, then configure and build.
 # Sourced, not run.
 
@@ -34,6 +35,8 @@ BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libbenchmark-
     libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libseccomp-dev libssl-dev)
 TEST_PACKAGES=(xvfb xauth xdotool x11-apps x11-utils imagemagick openbox desktop-file-utils appstream man-db
     postgresql-15 sqlite3 wrk)
+# The style checks of scripts/lint.sh; configuring for clang-tidy needs BUILD_PACKAGES too.
+LINT_PACKAGES=(clang-format clang-tidy shellcheck)
 
 # Configures once, then builds incrementally. RINGS_CMAKE_ARGS adds configure options; options
 # given as arguments are applied to an existing build tree too.

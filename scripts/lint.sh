@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
-# The style checks: clang-format leaves every C++ file as it is, docs/hacking.md lists the
-# include graph of src/ as it is, and clang-tidy (the checks in .clang-tidy) finds nothing in
-# src/ and tools/. clang-tidy reads the compile commands of a configure-only build directory and
+# The style checks: clang-format leaves every C++ file as it is, shellcheck (with .shellcheckrc)
+# finds nothing in the shell scripts, docs/hacking.md lists the include graph of src/ as it is,
+# and clang-tidy (the checks in .clang-tidy) finds nothing in src/ and tools/. clang-tidy reads the compile commands of a configure-only build directory and
 # runs on every core.
 #
 # Usage: scripts/lint.sh [FILE_REGEX]   (default: every source under src/ and tools/)
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+root=$RINGS_ROOT
 cd "$root"
+ensure_packages "${BUILD_PACKAGES[@]}" "${LINT_PACKAGES[@]}"
 lint_build=${RINGS_LINT_BUILD:-$root/build-lint}
 files=${1:-"$root/(src|tools)/"}
 failed=0
 
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     mapfile -t sources < <(git ls-files -- '*.cpp' '*.h')
+    mapfile -t scripts < <(git ls-files -- '*.sh' .ci/run)
 else # an unpacked copy of the tree
     mapfile -t sources < <(find src tools tests bench fuzz web -name '*.cpp' -o -name '*.h' | sort)
+    mapfile -t scripts < <(find . -name '*.sh' -not -path './build*' -o -path ./.ci/run | sort)
 fi
 if ! clang-format --dry-run --Werror "${sources[@]}"; then
     echo "rings: clang-format would change the files above; run clang-format -i on them" >&2
+    failed=1
+fi
+if ! shellcheck "${scripts[@]}"; then
+    echo "rings: shellcheck found the faults above" >&2
     failed=1
 fi
 
@@ -43,5 +51,5 @@ if ! run-clang-tidy -quiet -p "$lint_build" -j "$(nproc)" \
     echo "rings: clang-tidy found the faults above" >&2
     failed=1
 fi
-[ "$failed" -eq 0 ] && echo "lint: clang-format and clang-tidy clean"
+[ "$failed" -eq 0 ] && echo "lint: clang-format, shellcheck and clang-tidy clean"
 exit "$failed"

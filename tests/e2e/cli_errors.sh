@@ -6,6 +6,7 @@
 #
 # Usage: cli_errors.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/checks.sh"
 
 rings=$(realpath "$1")
 run_dir=$(realpath "$2")
@@ -38,15 +39,10 @@ printf 'Q\n' >$'odd\nname.txt'
 ln -s pref.dat link.dat
 ln -s made-later.txt dangling.txt
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 outputs=(--trace trace.jsonl --record rec.txt --snapshot 0:shot.bmp)
 
-listing() { ls -A | grep -v -x -e stdout.txt -e stderr.txt; }
+listing() { find . -mindepth 1 -maxdepth 1 ! -name stdout.txt ! -name stderr.txt | sort; }
 
 # expect_error WHAT NEEDLE ARGS...: exit 2, stderr one line starting "rings: " and holding NEEDLE.
 expect_error() {
@@ -273,8 +269,4 @@ for file in trace.jsonl rec.txt shot.bmp; do
 done
 [ -s trace.jsonl ] && [ "$(wc -l <trace.jsonl)" -ne 6 ] && fail "good run: expected 6 trace lines"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all command-line error checks passed"
+report_checks "all command-line error checks passed"

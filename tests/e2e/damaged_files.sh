@@ -11,6 +11,7 @@
 #
 # Usage: damaged_files.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/checks.sh"
 
 rings=$(realpath "$1")
 run_dir=$(realpath "$2")
@@ -28,12 +29,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=256:a
 mkdir "$work/out"
 chmod 777 "$work/out"
 
-failures=0
 skipped=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 note() { echo "  $*"; }
 
 # --- Independent readers of the stored form (not the game's code) -------------------------------
@@ -80,7 +76,7 @@ select_scores() {
     grep -m1 '"scene":"select"' "$1" | sed -n 's/.*"bestScores":\[\([0-9,]*\)\].*/\1/p'
 }
 scene_path() { grep -o '"scene":"[a-z]*"' "$1" | uniq | sed 's/"scene":"\(.*\)"/\1/' | tr '\n' ' '; }
-leftovers() { ls -A "$1" | grep -c '^\.pref\.dat\.'; }
+leftovers() { find "$1" -mindepth 1 -maxdepth 1 -name '.pref.dat.*' | wc -l; }
 
 # --- Runners -------------------------------------------------------------------------------------
 
@@ -326,7 +322,7 @@ done
 for name in .pref.dat.backup .pref.dat.Ab12Cd .pref.dat.1.Ab12C; do
     [ "$(cat "$pair_dir/$name" 2>/dev/null)" = mine ] || fail "the player's $name was removed or changed"
 done
-[ "$(ls -A "$pair_dir" | grep -c '^\.pref\.dat\.')" -eq 3 ] ||
+[ "$(find "$pair_dir" -mindepth 1 -maxdepth 1 -name '.pref.dat.*' | wc -l)" -eq 3 ] ||
     fail "temporary files left beside pref.dat: $(ls -A "$pair_dir")"
 
 # --- bmp/ ----------------------------------------------------------------------------------------
@@ -350,19 +346,19 @@ esc
 SCRIPT
 visit_path="title select game select game select "
 
-# What each scene loads.
-title_files="back ring12 press"
-select_files="select sball snum"
-ring_files="ring12 ring13 ring14 ring15 ring23 ring24 ring25 ring32 ring33 ring34 ring35 ring42 ring43 ring44 ring45 ring53 ring54 ring55 ring61"
-game_files="back player shot count score combo sec ready go over clear crash $ring_files"
-result_files="result rnum sball"
-[ "$(ls "$run_dir/bmp" | wc -l)" -eq 37 ] || fail "expected the 37 generated bitmaps in $run_dir/bmp"
+# What each scene loads; every generated picture must be in one of these lists.
+title_files=(back ring12 press)
+select_files=(select sball snum)
+ring_files=(ring12 ring13 ring14 ring15 ring23 ring24 ring25 ring32 ring33 ring34 ring35 ring42 ring43 ring44 ring45 ring53 ring54 ring55 ring61)
+game_files=(back player shot count score combo sec ready go over clear crash "${ring_files[@]}")
+result_files=(result rnum sball)
+[ "$(find "$run_dir/bmp" -maxdepth 1 -name '*.bmp' | wc -l)" -eq 37 ] || fail "expected the 37 generated bitmaps in $run_dir/bmp"
 
 # A limit on the address space far below what a 100000 x 100000 picture would take; dropped when
 # the binary cannot even start in it (a sanitizer's shadow memory, for one; ASan then enforces
 # max_allocation_size_mb instead).
 limit_kb=262144
-limited=(bash -c 'ulimit -v '$limit_kb' && exec "$@"' limited)
+limited=(bash -c "ulimit -v $limit_kb && exec \"\$@\"" limited)
 if ! bash -c 'ulimit -v '$limit_kb' || exit 1; "$@"; exit $?' probe "$rings" --version >/dev/null 2>&1; then
     note "the binary cannot start in ${limit_kb} KB of address space (a sanitizer's shadow memory?); running without the limit"
     limited=()
@@ -391,7 +387,7 @@ check_named() {
     repeated=$(echo "$got" | uniq -d)
     [ -z "$repeated" ] || fail "bmp $name: named more than once: $repeated"
     [ "$(echo "$got" | uniq)" = "$expected" ] ||
-        fail "bmp $name: named [$(echo $got)], expected [$(echo $expected)]"
+        fail "bmp $name: named [${got//$'\n'/ }], expected [${expected//$'\n'/ }]"
 }
 
 # bmp_case NAME DAMAGE REASON FILE...: a copy of bmp/ damaged by the function DAMAGE; the run
@@ -448,6 +444,15 @@ bmp_case 100000-square damage_huge "size" ring15
 bmp_case 100000-square-top-down damage_huge_top_down "size" player
 bmp_case directory damage_directory "regular file" go
 bmp_case fifo damage_fifo "regular file" press
+# Every picture the visit's scenes load gone at once: each is named once, however often its
+# scene is entered.
+visited_files=("${title_files[@]}" "${select_files[@]}" "${game_files[@]}")
+damage_visited_missing() { for picture in "${visited_files[@]}"; do rm -f "$picture.bmp"; done; }
+bmp_case visited-missing damage_visited_missing "no such file" "${visited_files[@]}"
+listed=$(printf '%s\n' "${visited_files[@]}" "${result_files[@]}" | sort -u)
+generated=$(find "$run_dir/bmp" -maxdepth 1 -name '*.bmp' -printf '%f\n' | sed 's/\.bmp$//' | sort)
+[ "$listed" = "$generated" ] || fail "bmp: pictures in no scene's list, or listed and not drawn:" \
+    "$(comm -3 <(echo "$listed") <(echo "$generated") | tr -d '\t' | tr '\n' ' ')"
 # A negative height is a legitimate top-down picture: it loads, and draws the same.
 bmp_case top-down damage_top_down ""
 for frame in 0 10; do
@@ -478,7 +483,7 @@ case $path in
 *result*) ;;
 *) note "bmp missing altogether: stage 0 was not cleared (scenes: $path)" ;;
 esac
-[ "$(wc -l <"$err")" -eq 1 ] && grep -q "^rings: no bitmaps in ./bmp, $work/lonely/bmp, .*; playing without pictures$" "$err" ||
+{ [ "$(wc -l <"$err")" -eq 1 ] && grep -q "^rings: no bitmaps in ./bmp, $work/lonely/bmp, .*; playing without pictures$" "$err"; } ||
     fail "bmp missing altogether: expected one line naming the places, got: $(head -c 300 "$err")"
 for frame in 3 300; do
     perl -e 'open(my $f, "<:raw", $ARGV[0]) or exit 1; local $/; my $d = <$f>; exit(substr($d, unpack("V", substr($d, 10, 4))) =~ /[^\0]/ ? 1 : 0)' \

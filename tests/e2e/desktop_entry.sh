@@ -6,6 +6,7 @@
 #
 # Usage: desktop_entry.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/lib/x_session.sh"
 
 rings=$(realpath "$1")
@@ -30,11 +31,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 entry=$source_dir/packaging/rings.desktop
 desktop-file-validate "$entry" >"$tmp/desktop.txt" 2>&1 || fail "desktop entry: $(cat "$tmp/desktop.txt")"
@@ -75,8 +71,4 @@ if [ -n "$window" ]; then
     wait_until 10 icon_shown || fail "the window shows no 64 x 64 icon: $(xprop -id "$window" _NET_WM_ICON | head -c 200)"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "PASS: desktop_entry"
+report_checks "PASS: desktop_entry"

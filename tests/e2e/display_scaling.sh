@@ -11,6 +11,7 @@
 #
 # Usage: display_scaling.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/lib/x_session.sh"
 
 rings=$(realpath "$1")
@@ -32,39 +33,7 @@ for tool in xwd convert compare xprop xwininfo xcalc; do
     fi
 done
 
-tmp=$(mktemp -d)
-if [ -n "${RINGS_E2E_ARTIFACTS:-}" ]; then
-    shots=$RINGS_E2E_ARTIFACTS
-    keep_shots=1
-else
-    shots=$(mktemp -d "${TMPDIR:-/tmp}/rings-e2e-display.XXXXXX")
-    keep_shots=0
-fi
-mkdir -p "$shots"
-xvfb_pid=""
-wm_pid=""
-game_pid=""
-failures=0
-cleanup() {
-    stop "$game_pid"
-    stop "$wm_pid"
-    stop "$xvfb_pid"
-    rm -rf "$tmp"
-    if [ "$keep_shots" -eq 0 ]; then
-        if [ "$failures" -eq 0 ]; then
-            rm -rf "$shots"
-        else
-            echo "screenshots kept in $shots"
-        fi
-    fi
-}
-trap cleanup EXIT
-trap 'exit 1' TERM INT
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+begin_window_test display
 
 start_game() {
     local name=$1
@@ -281,8 +250,4 @@ screen 1920 1080 on_1920x1080
 screen 1366 768 on_1366x768
 screen 1280 1024 on_1280x1024
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "display_scaling: all checks passed"
+report_checks "display_scaling: all checks passed"

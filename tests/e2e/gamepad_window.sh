@@ -9,11 +9,12 @@
 #
 # Usage: gamepad_window.sh RINGS_BINARY RUN_DIR SOURCE_DIR (RINGS_PAD_GAME names the program)
 set -u
+source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/lib/x_session.sh"
 
 bmp_dir="$(realpath "$2")/bmp"
 pad_game=${RINGS_PAD_GAME:+$(realpath "$RINGS_PAD_GAME")}
-[ -n "$pad_game" ] && [ -x "$pad_game" ] || {
+{ [ -n "$pad_game" ] && [ -x "$pad_game" ]; } || {
     echo "FAIL: RINGS_PAD_GAME does not name the pad-driven game (${pad_game:-unset})"
     exit 1
 }
@@ -30,41 +31,14 @@ for tool in xwd convert xprop; do
     }
 done
 
-tmp=$(mktemp -d)
-shots=${RINGS_E2E_ARTIFACTS:-$tmp/shots}
-mkdir -p "$shots"
-xvfb_pid=""
-wm_pid=""
-game_pid=""
-failures=0
-cleanup() {
+begin_window_test pad
+# The pipe closes first, so the game sees the end of its input; a failure keeps the trace.
+before_stop() {
     exec 4>&- 2>/dev/null
-    stop "$game_pid"
-    stop "$wm_pid"
-    stop "$xvfb_pid"
-    if [ "$failures" -ne 0 ] && [ -z "${RINGS_E2E_ARTIFACTS:-}" ]; then
-        local keep
-        keep=$(mktemp -d "${TMPDIR:-/tmp}/rings-e2e-pad.XXXXXX")
-        cp -r "$shots" "$tmp/work/pad.jsonl" "$keep/" 2>/dev/null
-        echo "screenshots and trace kept in $keep"
-    fi
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' TERM INT
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
+    [ "$failures" -eq 0 ] || cp "$tmp/work/pad.jsonl" "$shots/" 2>/dev/null
 }
 
-start_xvfb 1280x1024x24 "$tmp/xvfb.log" || {
-    echo "FAIL: Xvfb did not start: $(tail -n 3 "$tmp/xvfb.log" | tr '\n' ' ')"
-    exit 1
-}
-start_openbox "$tmp/openbox.log" || {
-    echo "FAIL: openbox did not start: $(tail -n 3 "$tmp/openbox.log" | tr '\n' ' ')"
-    exit 1
-}
+start_x_session 1280x1024x24
 
 work="$tmp/work"
 mkdir -p "$work"
@@ -163,8 +137,4 @@ moves=$(field game playerY | uniq | awk '
 firing=$(grep '"scene":"game"' "$trace" | grep -c -v '"shotCount":0,')
 [ "$firing" -gt 0 ] || fail "no shot flew while Space was held"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "PASS: gamepad_window: a virtual controller and the keyboard drove the title, the grid and play"
+report_checks "PASS: gamepad_window: a virtual controller and the keyboard drove the title, the grid and play"

@@ -8,6 +8,7 @@
 #
 # Usage: install_prefix.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/checks.sh"
 
 rings=$(realpath "$1")
 run_dir=$(realpath "$2")
@@ -23,11 +24,6 @@ trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 unset XDG_DATA_HOME
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 clear_script=$source_dir/scripts/screenshots/clear-stage-1.txt
 printf 'seed 3\n- x2\nF x1\n- x40\n' >"$work/short.txt"
@@ -56,11 +52,11 @@ for file in bin/rings share/applications/rings.desktop \
     [ -s "$prefix/$file" ] || fail "not installed: $file"
 done
 [ -n "$(ls "$prefix"/share/metainfo/*.metainfo.xml 2>/dev/null)" ] || fail "no metainfo installed"
-bitmaps=$(ls "$prefix/share/rings/bmp" 2>/dev/null | grep -c '\.bmp$')
+bitmaps=$(find "$prefix/share/rings/bmp" -maxdepth 1 -name '*.bmp' 2>/dev/null | wc -l)
 [ "$bitmaps" -eq 37 ] || fail "installed $bitmaps bitmaps, expected 37"
 [ -e "$prefix/share/rings/bmp/.stamp" ] && fail "the build's stamp file was installed"
-sounds_built=$(ls "$run_dir/sound" 2>/dev/null | grep -c '\.wav$')
-sounds=$(ls "$prefix/share/rings/sound" 2>/dev/null | grep -c '\.wav$')
+sounds_built=$(find "$run_dir/sound" -maxdepth 1 -name '*.wav' 2>/dev/null | wc -l)
+sounds=$(find "$prefix/share/rings/sound" -maxdepth 1 -name '*.wav' 2>/dev/null | wc -l)
 [ "$sounds" -eq "$sounds_built" ] || fail "installed $sounds sounds of the $sounds_built built"
 for size in 48 256; do
     # The PNG signature, then IHDR with the width and the height as big-endian 32-bit numbers.
@@ -113,7 +109,7 @@ done
     --input "$work/short.txt" 2>"$work/nohome.txt")
 rc=$?
 [ "$rc" -eq 3 ] || fail "no home: exit code $rc, expected 3"
-[ "$(wc -l <"$work/nohome.txt")" -eq 1 ] && grep -q "^rings: best scores not saved" "$work/nohome.txt" ||
+{ [ "$(wc -l <"$work/nohome.txt")" -eq 1 ] && grep -q "^rings: best scores not saved" "$work/nohome.txt"; } ||
     fail "no home: expected one line, got: $(cat "$work/nohome.txt")"
 [ -z "$(ls -A "$work/empty")" ] || fail "no home: files left in the working directory"
 
@@ -140,8 +136,4 @@ fi
     --headless --input "$work/short.txt" 2>"$work/tree.txt")
 [ -s "$work/tree.txt" ] && fail "build tree's binary from elsewhere said: $(head -3 "$work/tree.txt")"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "PASS: install_prefix"
+report_checks "PASS: install_prefix"

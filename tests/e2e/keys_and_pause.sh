@@ -15,6 +15,7 @@
 #
 # Usage: keys_and_pause.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/lib/x_session.sh"
 
 rings=$(realpath "$1")
@@ -36,38 +37,7 @@ for tool in xwd convert xprop timeout; do
     }
 done
 
-tmp=$(mktemp -d)
-if [ -n "${RINGS_E2E_ARTIFACTS:-}" ]; then
-    shots=$RINGS_E2E_ARTIFACTS
-    keep_shots=1
-else
-    shots=$(mktemp -d "${TMPDIR:-/tmp}/rings-e2e-keys.XXXXXX")
-    keep_shots=0
-fi
-mkdir -p "$shots"
-xvfb_pid=""
-wm_pid=""
-game_pid=""
-failures=0
-cleanup() {
-    stop "$game_pid"
-    stop "$wm_pid"
-    stop "$xvfb_pid"
-    rm -rf "$tmp"
-    if [ "$keep_shots" -eq 0 ]; then
-        if [ "$failures" -eq 0 ]; then
-            rm -rf "$shots"
-        else
-            echo "screenshots, recordings and traces kept in $shots"
-        fi
-    fi
-}
-trap cleanup EXIT
-trap 'exit 1' TERM INT
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+begin_window_test keys
 
 # Frames sample the keys every 30 ms: a press is held for about three frames.
 press() {
@@ -77,14 +47,7 @@ press() {
     sleep 0.15
 }
 
-start_xvfb 1280x1024x24 "$tmp/xvfb.log" || {
-    echo "FAIL: Xvfb did not start: $(tail -n 3 "$tmp/xvfb.log" | tr '\n' ' ')"
-    exit 1
-}
-start_openbox "$tmp/openbox.log" || {
-    echo "FAIL: openbox did not start: $(tail -n 3 "$tmp/openbox.log" | tr '\n' ' ')"
-    exit 1
-}
+start_x_session 1280x1024x24
 
 work="$tmp/play"
 mkdir -p "$work"
@@ -240,8 +203,4 @@ if start_game layout.jsonl; then
     keep layout
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "PASS: keys_and_pause: Space, X, Ctrl, the labelled Z, NumLock, and a pause that runs no frame"
+report_checks "PASS: keys_and_pause: Space, X, Ctrl, the labelled Z, NumLock, and a pause that runs no frame"

@@ -16,6 +16,7 @@
 #
 # Usage: real_window_play.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/lib/x_session.sh"
 
 rings=$(realpath "$1")
@@ -38,41 +39,7 @@ for tool in xwd convert od timeout xprop; do
     fi
 done
 
-tmp=$(mktemp -d)
-if [ -n "${RINGS_E2E_ARTIFACTS:-}" ]; then
-    shots=$RINGS_E2E_ARTIFACTS
-    keep_shots=1
-else
-    shots=$(mktemp -d "${TMPDIR:-/tmp}/rings-e2e-shots.XXXXXX")
-    keep_shots=0
-fi
-mkdir -p "$shots"
-
-xvfb_pid=""
-wm_pid=""
-game_pid=""
-failures=0
-
-cleanup() {
-    stop "$game_pid"
-    stop "$wm_pid"
-    stop "$xvfb_pid"
-    rm -rf "$tmp"
-    if [ "$keep_shots" -eq 0 ]; then
-        if [ "$failures" -eq 0 ]; then
-            rm -rf "$shots"
-        else
-            echo "screenshots, recordings and traces kept in $shots"
-        fi
-    fi
-}
-trap cleanup EXIT
-trap 'exit 1' TERM INT
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+begin_window_test shots
 
 
 # The game samples the keys once per 30 ms frame, so a press is held for about three frames,
@@ -85,15 +52,8 @@ press() {
 }
 
 # --- A display of our own, full screen under a window manager.
-if ! start_xvfb 1280x1024x24 "$tmp/xvfb.log"; then
-    echo "FAIL: Xvfb did not start: $(tail -n 3 "$tmp/xvfb.log" | tr '\n' ' ')"
-    exit 1
-fi
 # Without a window manager the full-screen window would not get the screen's size.
-if ! start_openbox "$tmp/openbox.log"; then
-    echo "FAIL: openbox did not start: $(tail -n 3 "$tmp/openbox.log" | tr '\n' ' ')"
-    exit 1
-fi
+start_x_session 1280x1024x24
 
 work="$tmp/play"
 mkdir -p "$work"
@@ -426,8 +386,4 @@ if [ -n "$total" ] && start_game; then
     cmp -s "$work/pref.dat" "$tmp/pref-run2.dat" || fail "run 3: pref.dat changed"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "PASS: real_window_play: the grid by keys, a stage left and one cleared, its best score kept"
+report_checks "PASS: real_window_play: the grid by keys, a stage left and one cleared, its best score kept"

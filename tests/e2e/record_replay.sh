@@ -7,6 +7,7 @@
 #
 # Usage: record_replay.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/lib/x_session.sh"
 
 rings=$(realpath "$1")
@@ -59,11 +60,6 @@ if ! start_xvfb 1024x768x24 xvfb.log; then
     exit 77
 fi
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # Each run starts without pref.dat, as the recorded one did.
 rm -f pref.dat
@@ -94,7 +90,4 @@ scenes=$(sed 's/.*"scene":"\([a-z]*\)".*/\1/' window.jsonl | uniq | tr '\n' ' ')
 cmp window.jsonl replay.jsonl || fail "the replay of the recording traced differently"
 cmp window.jsonl headless.jsonl || fail "the window run and the headless run traced differently"
 
-if [ "$failures" -ne 0 ]; then
-    exit 1
-fi
-echo "PASS: $frames frames in a window, replayed identically"
+report_checks "PASS: $frames frames in a window, replayed identically"

@@ -7,6 +7,7 @@
 #
 # Usage: sdl_window.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/lib/x_session.sh"
 
 rings=$(realpath "$1")
@@ -45,11 +46,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # A fresh working directory for each run, holding the bitmaps and nothing else.
 new_workdir() {
@@ -227,8 +223,4 @@ fi
 xdotool key alt+F4
 finish "window closed by the window manager" "Alt+F4"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "sdl_window: all checks passed"
+report_checks "sdl_window: all checks passed"

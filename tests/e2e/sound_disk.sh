@@ -8,6 +8,7 @@
 #
 # Usage: sound_disk.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/lib/x_session.sh"
 
 rings=$(realpath "$1")
@@ -26,11 +27,6 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # A fresh working directory holding the bitmaps and the sounds, as an installed game has them.
 new_workdir() {
@@ -125,7 +121,7 @@ heard=$("$checker" play "$tmp/played/out.raw" "$frames" "$tmp/played/sound.log")
 echo "played: $(echo "$heard" | tr '\n' ';')"
 latency=$(sed -n 's/^rings: audio latency: .*max \([0-9.]*\) ms.*/\1/p' "$tmp/played/stderr")
 echo "latency: $(grep '^rings: audio latency' "$tmp/played/stderr")"
-[ -n "$latency" ] && awk -v l="$latency" 'BEGIN { exit !(l <= 60) }' ||
+{ [ -n "$latency" ] && awk -v l="$latency" 'BEGIN { exit !(l <= 60) }'; } ||
     fail "sound later than two frames (60 ms): '${latency:-no report}'"
 if [ -e "$tmp/muted/out.raw" ]; then
     quiet=$("$checker" silent "$tmp/muted/out.raw") || fail "--mute: $quiet"
@@ -139,10 +135,7 @@ pause=$("$checker" pause "$tmp/paused/out.raw" 1.0) || fail "paused: $pause"
 echo "paused: $pause"
 
 # No device: one line, and the game went on (its trace is checked above).
-[ "$(wc -l <"$tmp/deviceless/stderr")" -eq 1 ] && grep -q '^rings: no sound: ' \
-    "$tmp/deviceless/stderr" || fail "no device: stderr is $(head -c 300 "$tmp/deviceless/stderr")"
+{ [ "$(wc -l <"$tmp/deviceless/stderr")" -eq 1 ] &&
+    grep -q '^rings: no sound: ' "$tmp/deviceless/stderr"; } || fail "no device: stderr is $(head -c 300 "$tmp/deviceless/stderr")"
 
-if [ "$failures" -ne 0 ]; then
-    exit 1
-fi
-echo "sound_disk: all checks passed"
+report_checks "sound_disk: all checks passed"

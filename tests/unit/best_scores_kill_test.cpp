@@ -14,6 +14,7 @@
 
 #include "app/atomic_file.h"
 #include "app/best_scores.h"
+#include "working_directory.h"
 
 namespace {
 
@@ -63,12 +64,7 @@ Bytes readFile(const fs::path& path) {
 
 // Two games saving at once: every save goes through, and the file is always one whole table.
 TEST(BestScoreSave, ConcurrentSavesAllSucceedAndLeaveOneWholeTable) {
-    const fs::path previous = fs::current_path();
-    const fs::path directory =
-        fs::temp_directory_path() / ("rings-concurrent-" + std::to_string(::getpid()));
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-    fs::current_path(directory);
+    const WorkingDirectory work("concurrent");
 
     uint32_t one[BestScoreCount], two[BestScoreCount];
     tableOne(one);
@@ -91,22 +87,14 @@ TEST(BestScoreSave, ConcurrentSavesAllSucceedAndLeaveOneWholeTable) {
     const Bytes now = readFile("pref.dat");
     EXPECT_TRUE(now == encodeBestScores(one) || now == encodeBestScores(two));
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
+    for (const auto& entry : fs::directory_iterator(work.path)) {
         names.push_back(entry.path().filename());
     }
     EXPECT_EQ(names, std::vector<std::string>{"pref.dat"});
-
-    fs::current_path(previous);
-    fs::remove_all(directory);
 }
 
 TEST(BestScoreSave, KilledAtRandomMomentsLeavesOneWholeTable) {
-    const fs::path previous = fs::current_path();
-    const fs::path directory =
-        fs::temp_directory_path() / ("rings-kill-" + std::to_string(::getpid()));
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-    fs::current_path(directory);
+    const WorkingDirectory work("kill");
 
     uint32_t one[BestScoreCount], two[BestScoreCount];
     tableOne(one);
@@ -158,7 +146,4 @@ TEST(BestScoreSave, KilledAtRandomMomentsLeavesOneWholeTable) {
     EXPECT_GT(sawTwo, 0);
     RecordProperty("old_or_first", sawOne);
     RecordProperty("second", sawTwo);
-
-    fs::current_path(previous);
-    fs::remove_all(directory);
 }

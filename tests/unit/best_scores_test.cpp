@@ -14,6 +14,7 @@
 
 #include "app/atomic_file.h"
 #include "app/best_scores.h"
+#include "working_directory.h"
 
 namespace {
 
@@ -40,20 +41,6 @@ void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
 
 // Runs each test in a fresh directory of its own, with a table to load into and save from.
 struct BestScoreSaving : ::testing::Test {
-    void SetUp() override {
-        previous = fs::current_path();
-        directory = fs::temp_directory_path() /
-                    ("rings-pref-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(directory);
-        fs::create_directories(directory);
-        fs::current_path(directory);
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::permissions(directory, fs::perms::owner_all);
-        fs::remove_all(directory);
-    }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(directory)) {
@@ -62,7 +49,8 @@ struct BestScoreSaving : ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-    fs::path previous, directory;
+    WorkingDirectory work{"pref-" + currentTestName()};
+    const fs::path directory = work.path;
     uint32_t scores[BestScoreCount] = {};
 };
 

@@ -15,6 +15,7 @@
 #include "app/output_file.h"
 #include "app/output_paths.h"
 #include "app/snapshot_files.h"
+#include "working_directory.h"
 
 namespace {
 
@@ -32,24 +33,15 @@ void writeFile(const fs::path& path, const std::string& text) {
 // Each test in a fresh directory holding s.txt (a script), pref.dat, a directory d/ and links.
 struct OutputFiles : ::testing::Test {
     void SetUp() override {
-        previous = fs::current_path();
-        directory = fs::temp_directory_path() /
-                    ("rings-outputs-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(directory);
-        fs::create_directories(directory / "d");
-        fs::current_path(directory);
+        fs::create_directories("d");
         writeFile("s.txt", "-\n");
         writeFile("pref.dat", std::string(80, '\0'));
         fs::create_symlink("s.txt", "to-script");
         fs::create_symlink("later.txt", "dangling");
         fs::create_hard_link("pref.dat", "d/hard.dat");
     }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(directory);
-    }
-    fs::path previous, directory;
+    WorkingDirectory work{"outputs-" + currentTestName()};
+    const fs::path directory = work.path;
 };
 
 struct PathCase {

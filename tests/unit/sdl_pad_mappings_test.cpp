@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sdl_pad_mappings.h"
+#include "working_directory.h"
 
 namespace {
 
@@ -44,26 +45,6 @@ class ScopedEnv {
   private:
     const char* name;
     std::optional<std::string> previous;
-};
-
-// A fresh directory made the working directory, as the game's data directory is.
-class WorkingDirectory {
-  public:
-    explicit WorkingDirectory(const std::string& name)
-        : previous(fs::current_path()), path(fs::temp_directory_path() / name) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-        fs::current_path(path);
-    }
-    ~WorkingDirectory() {
-        fs::current_path(previous);
-        fs::remove_all(path);
-    }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-    fs::path previous;
-    fs::path path;
 };
 
 void writeFile(const fs::path& path, const std::string& text) {
@@ -102,7 +83,7 @@ TEST(PadMappingPathsTest, DataDirectoryThenTheConfigurationDirectory) {
 }
 
 TEST(PadMappingFileTest, OnlyARegularFileOfASaneSizeIsRead) {
-    WorkingDirectory dir("rings-pad-files");
+    WorkingDirectory dir("pad-files");
     writeFile(dir.path / "plain.txt", "a line\nanother\n");
     writeFile(dir.path / "empty.txt", "");
     fs::create_directory(dir.path / "folder");
@@ -162,7 +143,7 @@ std::string line(const char* guid, const char* name) {
 }
 
 TEST(PadMappingFileTest, FilesReachSdlAndTheEnvironmentStillWins) {
-    WorkingDirectory dir("rings-pad-mappings");
+    WorkingDirectory dir("pad-mappings");
     // The game's file beside its pictures, not in the working directory.
     writeFile(dir.path / "share/gamecontrollerdb.txt",
               "# a comment\n" + line(DataGuid, "FromData") + "not a mapping at all\n" +

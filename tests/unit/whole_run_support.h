@@ -19,6 +19,7 @@
 #include "app/game_run.h"
 #include "app/script.h"
 #include "app/trace.h"
+#include "working_directory.h"
 
 namespace wholerun {
 
@@ -26,26 +27,11 @@ namespace fs = std::filesystem;
 
 // A fresh working directory with the generated bitmaps, as the play command sets up. Two runs
 // in the same directory share its pref.dat, as two runs of the program would.
-class RunDirectory {
+class RunDirectory : public WorkingDirectory {
   public:
-    explicit RunDirectory(const std::string& name)
-        : previous(fs::current_path()),
-          path(fs::temp_directory_path() /
-               ("rings-run-" + std::to_string(::getpid()) + "-" + name)) {
-        fs::remove_all(path);
-        fs::create_directories(path);
+    explicit RunDirectory(const std::string& name) : WorkingDirectory("run-" + name) {
         fs::create_directory_symlink(fs::path(RINGS_RUN_DIR) / "bmp", path / "bmp");
-        fs::current_path(path);
     }
-    ~RunDirectory() {
-        fs::current_path(previous);
-        fs::remove_all(path);
-    }
-    RunDirectory(const RunDirectory&) = delete;
-    RunDirectory& operator=(const RunDirectory&) = delete;
-
-    fs::path previous;
-    fs::path path;
 };
 
 inline std::string readFile(const fs::path& path) {

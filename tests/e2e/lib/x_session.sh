@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the real-window tests: a private Xvfb, waiting, and stopping background jobs.
 # Sourced, not run; ctest runs only the scripts one level up.
 
@@ -54,7 +55,7 @@ start_xvfb() {
     local attempt number deadline
     for attempt in 1 2 3 4 5 6 7 8 9 10; do
         number=$((100 + (RANDOM + $$ + attempt) % 900))
-        [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ] || continue
+        { [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; } || continue
         Xvfb ":$number" -screen 0 "$1" -nolisten tcp -noreset -br >"$2" 2>&1 &
         xvfb_pid=$!
         DISPLAY=":$number"
@@ -82,8 +83,8 @@ start_xvfb() {
 # window. Started beside other servers, openbox was once seen failing to open a display that
 # answered a moment later, so it gets three tries. Sets wm_pid; returns 1 if it never comes up.
 start_openbox() {
-    local try
-    for try in 1 2 3; do
+    local _
+    for _ in 1 2 3; do
         openbox >"$1" 2>&1 &
         wm_pid=$!
         wait_until 5 openbox_ready && return 0
@@ -94,4 +95,54 @@ start_openbox() {
 }
 openbox_ready() {
     kill -0 "$wm_pid" 2>/dev/null && xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+
+# begin_window_test NAME: the set-up every window test shares (with checks.sh sourced). tmp is
+# scratch, removed at exit; shots is $RINGS_E2E_ARTIFACTS, or a directory of our own kept only
+# when a check failed, for what a failure is read from. At exit the script's own before_stop
+# runs if it has one, then game_pid, wm_pid and xvfb_pid are stopped.
+begin_window_test() {
+    tmp=$(mktemp -d)
+    if [ -n "${RINGS_E2E_ARTIFACTS:-}" ]; then
+        shots=$RINGS_E2E_ARTIFACTS
+        keep_shots=1
+    else
+        shots=$(mktemp -d "${TMPDIR:-/tmp}/rings-e2e-$1.XXXXXX")
+        keep_shots=0
+    fi
+    mkdir -p "$shots"
+    xvfb_pid=""
+    wm_pid=""
+    game_pid=""
+    trap end_window_test EXIT
+    trap 'exit 1' TERM INT
+}
+end_window_test() {
+    if declare -F before_stop >/dev/null; then
+        before_stop
+    fi
+    stop "$game_pid"
+    stop "$wm_pid"
+    stop "$xvfb_pid"
+    rm -rf "$tmp"
+    if [ "$keep_shots" -eq 0 ]; then
+        if [ "${failures:-0}" -eq 0 ]; then
+            rm -rf "$shots"
+        else
+            echo "screenshots, recordings and traces kept in $shots"
+        fi
+    fi
+}
+
+# start_x_session SCREEN: a private Xvfb of that size (WIDTHxHEIGHTxDEPTH) with openbox on it;
+# exits 1 when either does not come up.
+start_x_session() {
+    start_xvfb "$1" "$tmp/xvfb.log" || {
+        echo "FAIL: Xvfb did not start: $(tail -n 3 "$tmp/xvfb.log" | tr '\n' ' ')"
+        exit 1
+    }
+    start_openbox "$tmp/openbox.log" || {
+        echo "FAIL: openbox did not start: $(tail -n 3 "$tmp/openbox.log" | tr '\n' ' ')"
+        exit 1
+    }
 }
