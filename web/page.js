@@ -441,18 +441,145 @@
     return module.FS.analyzePath(path).exists ? toBase64(module.FS.readFile(path)) : null;
   }
 
+  // The longest string the browser can make (2^29 - 24 characters in Chromium): a longer trace
+  // cannot be handed back, and the replay says so instead of giving a part of it.
+  const MaxStringLength = (1 << 29) - 24;
+  const MaxFrameNumber = 18446744073709551615n; // the native --snapshot's largest N
+
+  // A value as the native messages show one: in single quotes, each byte outside printable
+  // ASCII as \xNN.
+  function quoted(value) {
+    let text = '';
+    for (const byte of new TextEncoder().encode(String(value))) {
+      text += byte >= 0x20 && byte < 0x7f ? String.fromCharCode(byte)
+        : '\\x' + byte.toString(16).toUpperCase().padStart(2, '0');
+    }
+    return "'" + text + "'";
+  }
+
+  // options.snapshots as frame numbers in decimal, made here from checked numbers: nothing of
+  // an entry's own text reaches the command line.
+  function snapshotFrames(options) {
+    const given = options && options.snapshots !== undefined ? options.snapshots : [];
+    if (!Array.isArray(given)) {
+      throw new Error('rings: --snapshot: expected an array of frame numbers, got ' +
+        quoted(given));
+    }
+    return given.map((entry) => {
+      if (typeof entry === 'number' && Number.isSafeInteger(entry) && entry >= 0) {
+        return String(entry);
+      }
+      if (typeof entry === 'bigint' && entry >= 0n && entry <= MaxFrameNumber) {
+        return entry.toString();
+      }
+      throw new Error('rings: --snapshot: expected a frame number from 0, got ' + quoted(entry));
+    });
+  }
+
+  // options.prefDat: the base64 of the pref.dat the run starts from, or nothing.
+  function startingTable(options) {
+    const given = options ? options.prefDat : undefined;
+    if (given === undefined || given === null) {
+      return null;
+    }
+    try {
+      if (typeof given !== 'string') {
+        throw new TypeError('not a string');
+      }
+      return fromBase64(given);
+    } catch (error) {
+      throw new Error('rings: prefDat: expected the base64 of a pref.dat, got ' +
+        quoted(String(given).slice(0, 40)));
+    }
+  }
+
+  function removeTree(path) {
+    for (const name of module.FS.readdir(path)) {
+      if (name === '.' || name === '..') {
+        continue;
+      }
+      const child = path + '/' + name;
+      const node = module.FS.lstat(child);
+      if (module.FS.isDir(node.mode)) {
+        removeTree(child);
+      } else {
+        module.FS.unlink(child);
+      }
+    }
+    module.FS.rmdir(path);
+  }
+
   // As `rings --headless --input script --trace trace [--snapshot N:FILE]...` in a directory
-  // that holds the bitmaps and no pref.dat.
+  // that holds the bitmaps and options.prefDat as pref.dat (none when not given).
   async function replay(scriptText, options) {
     await window.ringsReady;
-    const frames = (options && options.snapshots) || [];
+    const frames = snapshotFrames(options);
+    const table = startingTable(options);
     const dir = '/replay' + ++replayCount;
     module.FS.mkdir(dir);
+    try {
+      return runReplay(dir, String(scriptText), frames, table);
+    } finally {
+      module.FS.chdir(GameDir);
+      removeTree(dir);
+    }
+  }
+
+  // The trace is written to a device that keeps what fits in a string and counts the rest, so
+  // that a very long replay neither fills the memory nor passes for a short one.
+  const traceSink = { chunks: [], size: 0 };
+  let traceDevice = null;
+
+  function makeTraceDevice(path) {
+    if (traceDevice === null) {
+      traceDevice = module.FS.makedev(64, 0);
+      module.FS.registerDevice(traceDevice, {
+        open() {},
+        close() {},
+        read() {
+          return 0;
+        },
+        write(stream, buffer, offset, length) {
+          if (traceSink.size + length <= MaxStringLength) {
+            traceSink.chunks.push(buffer.slice(offset, offset + length));
+          } else {
+            traceSink.chunks = [];
+          }
+          traceSink.size += length;
+          return length;
+        },
+      });
+    }
+    traceSink.chunks = [];
+    traceSink.size = 0;
+    module.FS.mkdev(path, 0o666, traceDevice);
+  }
+
+  function traceText() {
+    if (traceSink.size > MaxStringLength) {
+      throw new Error('rings: the trace is ' + traceSink.size + ' bytes, too long to hand back' +
+        ' as a string (at most ' + MaxStringLength + ')');
+    }
+    const bytes = new Uint8Array(traceSink.size);
+    let at = 0;
+    for (const chunk of traceSink.chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    traceSink.chunks = [];
+    return new TextDecoder().decode(bytes);
+  }
+
+  function runReplay(dir, scriptText, frames, table) {
     module.FS.symlink(GameDir + '/bmp', dir + '/bmp');
     module.FS.chdir(dir);
-    module.FS.writeFile('script', String(scriptText));
+    module.FS.writeFile('script', scriptText);
+    if (table) {
+      module.FS.writeFile('pref.dat', table);
+    }
+    makeTraceDevice(dir + '/trace');
     const args = ['rings', '--headless', '--input', 'script', '--trace', 'trace'];
-    frames.forEach((frame, i) => args.push('--snapshot', String(frame) + ':snapshot' + i + '.bmp'));
+    frames.forEach((frame, i) => args.push('--snapshot', frame + ':snapshot' + i + '.bmp'));
     capturedErrors = [];
     let code;
     try {
@@ -465,8 +592,11 @@
       // The first line is what the native program prints for the same command.
       throw new Error(errors.length > 0 ? errors[0] : 'rings: the run failed (' + code + ')');
     }
-    const trace = module.FS.analyzePath('trace').exists
-      ? module.FS.readFile('trace', { encoding: 'utf8' }) : '';
+    const trace = traceText();
+    const traceError = errors.find((line) => line.startsWith('rings: --trace:'));
+    if (traceError) {
+      throw new Error(traceError); // a trace cut short is no trace
+    }
     return {
       trace,
       prefDat: readIfThere('pref.dat'),

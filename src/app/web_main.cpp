@@ -16,6 +16,7 @@
 #include "app/shell.h"
 #include "app/sound_events.h"
 #include "game/game_scene.h"
+#include "platform/display.h"
 #include "platform/web_audio.h"
 #include "platform/web_backend.h"
 #include "scenes/result_scene.h"
@@ -99,6 +100,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsStartGame(uint32_t clock) {
     }
     useDataPlaces(findDataPlaces(currentEnvironment())); // bmp/ here: the classic layout
     reportDataPlaces();
+    setDrawingSkipped(false); // the player sees every frame
     live = std::make_unique<LiveGame>();
     live->backend.setClock(clock);
     live->backend.onToggleMute(requestMuteToggle); // M reaches the sound with the next frame

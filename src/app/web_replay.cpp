@@ -9,6 +9,7 @@
 #include "app/data_paths.h"
 #include "app/options.h"
 #include "app/run_setup.h"
+#include "platform/display.h"
 
 // Returns the exit code the native program would; its messages go to standard error.
 extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunCommand(int argc, const char* const* argv) {
@@ -37,5 +38,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunCommand(int argc, const char* const*
         return 2;
     }
     reportDataPlaces();
+    // As on the desktop: nobody sees a frame that is not saved, so such replays skip drawing.
+    setDrawingSkipped(options.snapshots.empty());
     return runHeadlessGame(request);
 }

@@ -76,7 +76,16 @@ after(async () => {
 // nor changes them. Stage 0 holds 7, the rest 0, in the stored form.
 const StoredScores = Buffer.concat([Buffer.from([7, 0, 0, 0]), Buffer.alloc(76)]).toString('base64');
 
+// The server and the browser, started by whichever test comes first.
+async function start() {
+  if (!server) {
+    server = await serve(webDir);
+    browser = await openBrowser();
+  }
+}
+
 async function replayInPage(script, options) {
+  await start();
   const page = await openPage(browser, server.url + 'index.html?replay', null,
     [(stored) => localStorage.setItem('rings.pref.dat', stored), StoredScores]);
   try {
@@ -107,8 +116,7 @@ function firstDifference(a, b) {
 }
 
 test('replays match the native headless runs', async (t) => {
-  server = await serve(webDir);
-  browser = await openBrowser();
+  await start();
   const scripts = [
     ...(await native.unitTestScripts(unitTests)),
     ...native.shellTestScripts(sourceDir),
@@ -154,4 +162,66 @@ test('a bad script is turned down with the native line', async (t) => {
       assert.strictEqual(outcome.error, line);
     });
   }
+});
+
+// A starting table, as a pref.dat present in the working directory: stage 0 holds 10, stored as
+// 0D 0A 00 00 00, and stage 19 holds 0x01020304. The select screen shows both, and the replay
+// leaves the table as it found it (no new best).
+const StartingTable = Buffer.concat([Buffer.from([0x0d, 0x0a, 0, 0, 0]), Buffer.alloc(72),
+  Buffer.from([4, 3, 2, 1])]);
+
+test('a replay starts from the table given as prefDat', async () => {
+  const script = 'seed 0\n- x2\nF\n- x3\n';
+  const [expected, outcome] = await Promise.all([
+    native.runHeadless(rings, path.join(runDir, 'bmp'), script, [3], StartingTable),
+    replayInPage(script, { snapshots: [3], prefDat: StartingTable.toString('base64') }),
+  ]);
+  assert.ok(outcome.result, outcome.error);
+  assert.ok(expected.trace.includes('"bestScores":[10,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,16909060]'),
+    'the native run reads the table');
+  assert.strictEqual(outcome.result.trace, expected.trace);
+  assert.strictEqual(outcome.result.prefDat, StartingTable.toString('base64'));
+  assert.strictEqual(outcome.result.snapshots[0], expected.snapshots[0], 'the grid shows the table');
+});
+
+// Options the page turns down before anything runs, with the line the native program gives for
+// a bad --snapshot; an entry's own text never becomes part of the command line.
+const BadOptions = [
+  ['a frame with a path after it', { snapshots: ['5:/x'] },
+    "rings: --snapshot: expected a frame number from 0, got '5:/x'"],
+  ['a frame number written as text', { snapshots: ['5'] },
+    "rings: --snapshot: expected a frame number from 0, got '5'"],
+  ['a negative frame', { snapshots: [0, -1] },
+    "rings: --snapshot: expected a frame number from 0, got '-1'"],
+  ['a fraction', { snapshots: [1.5] }, "rings: --snapshot: expected a frame number from 0, got '1.5'"],
+  ['a frame past 2^53', { snapshots: [2 ** 53] },
+    "rings: --snapshot: expected a frame number from 0, got '9007199254740992'"],
+  ['a frame with a line end', { snapshots: ['1\n2'] },
+    "rings: --snapshot: expected a frame number from 0, got '1\\x0A2'"],
+  ['not an array', { snapshots: '3:/tmp/x' },
+    "rings: --snapshot: expected an array of frame numbers, got '3:/tmp/x'"],
+  ['a table that is not base64', { prefDat: '!!' },
+    "rings: prefDat: expected the base64 of a pref.dat, got '!!'"],
+  ['a table that is not text', { prefDat: 80 },
+    "rings: prefDat: expected the base64 of a pref.dat, got '80'"],
+];
+
+test('bad options are turned down with one line', async (t) => {
+  for (const [reason, options, line] of BadOptions) {
+    await t.test(reason, async () => {
+      const outcome = await replayInPage('seed 0\n- x8\n', options);
+      assert.strictEqual(outcome.error, line);
+    });
+  }
+});
+
+// Two million title frames: every line holds at least the 67 entries of the title's order, two
+// characters or more each, so the trace is far more than the 536 870 888 characters a string
+// may hold. The replay says so instead of handing back a part of it or nothing.
+test('a trace too long for a string is turned down, saying so', async () => {
+  const outcome = await replayInPage('seed 0\n- x1000000\n- x1000000\n');
+  const said = /^rings: the trace is (\d+) bytes, too long to hand back as a string \(at most 536870888\)$/
+    .exec(outcome.error);
+  assert.ok(said, 'turned down with: ' + outcome.error);
+  assert.ok(Number(said[1]) > 2000000 * 67 * 2, said[1] + ' bytes');
 });
