@@ -25,12 +25,15 @@
 namespace {
 
 constexpr const char* BitmapDirectory = "bmp";
+constexpr const char* SoundDirectory = "sound";
 constexpr const char* BestScoreName = "pref.dat";
 constexpr const char* OwnDirectory = "rings";
 
 std::string root;
 std::string bestScoresDirectory;
 std::string missingBitmapsLine; // empty when the bitmaps were found
+std::string sounds;
+std::string soundsLooked;
 
 std::string joined(const std::string& directory, std::string_view name) {
     if (directory.empty()) {
@@ -89,6 +92,33 @@ bool refuseBestScores() {
     return false;
 }
 
+// "a, b or c", each escaped.
+std::string placeList(const std::vector<std::string>& places) {
+    std::string list;
+    for (size_t i = 0; i < places.size(); ++i) {
+        list += i == 0 ? "" : i + 1 == places.size() ? " or " : ", ";
+        list += escaped(places[i]);
+    }
+    return list;
+}
+
+void findSounds(const DataEnvironment& environment, bool (*isDirectory)(const std::string& path),
+                DataPlaces& places) {
+    places.soundsSearched.push_back(std::string("./") + SoundDirectory);
+    if (environment.workingDirectoryHasSounds) {
+        places.soundDirectory = SoundDirectory;
+        return;
+    }
+    for (const std::string& candidate : installedRoots(environment.executableDirectory)) {
+        const std::string directory = joined(candidate, SoundDirectory);
+        places.soundsSearched.push_back(directory);
+        if (isDirectory(directory)) {
+            places.soundDirectory = directory;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 bool isDirectory(const std::string& path) {
@@ -122,6 +152,7 @@ std::vector<std::string> installedRoots(const std::string& executableDirectory) 
 DataPlaces findDataPlaces(const DataEnvironment& environment,
                           bool (*isDirectory)(const std::string& path)) {
     DataPlaces places;
+    findSounds(environment, isDirectory, places);
     places.searched.push_back(std::string("./") + BitmapDirectory);
     if (environment.workingDirectoryHasBitmaps) {
         places.bestScoresFile = BestScoreName;
@@ -151,6 +182,7 @@ DataEnvironment currentEnvironment() {
     environment.executableDirectory = executableDirectory();
     environment.xdgDataHome = variable("XDG_DATA_HOME");
     environment.home = variable("HOME");
+    environment.workingDirectoryHasSounds = isDirectory(SoundDirectory);
     return environment;
 }
 
@@ -162,13 +194,11 @@ void useDataPlaces(const DataPlaces& places) {
                       places.bestScoresFile.empty() ? refuseBestScores : prepareBestScores);
     missingBitmapsLine.clear();
     if (!places.found) {
-        missingBitmapsLine = "rings: no bitmaps in ";
-        for (size_t i = 0; i < places.searched.size(); ++i) {
-            missingBitmapsLine += i == 0 ? "" : i + 1 == places.searched.size() ? " or " : ", ";
-            missingBitmapsLine += escaped(places.searched[i]);
-        }
-        missingBitmapsLine += "; playing without pictures";
+        missingBitmapsLine =
+            "rings: no bitmaps in " + placeList(places.searched) + "; playing without pictures";
     }
+    sounds = places.soundDirectory;
+    soundsLooked = placeList(places.soundsSearched);
 }
 
 void reportDataPlaces() {
@@ -179,6 +209,14 @@ void reportDataPlaces() {
 
 std::string dataPath(std::string_view relative) {
     return joined(root, relative);
+}
+
+const std::string& soundDirectory() {
+    return sounds;
+}
+
+const std::string& soundPlaces() {
+    return soundsLooked;
 }
 
 bool makePrivateDirectories(const std::string& directory) {

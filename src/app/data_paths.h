@@ -5,7 +5,8 @@
 // Otherwise the data root is the first of these that holds bmp/: the executable's directory, the
 // installed data directory found relative to the executable (<prefix>/bin/rings gives
 // <prefix>/share/rings), the data directory the game was built for. The best scores then live in
-// $XDG_DATA_HOME/rings (default ~/.local/share/rings).
+// $XDG_DATA_HOME/rings (default ~/.local/share/rings). The sounds are the game's own data in any
+// layout: the first sound/ of the working directory and the same places, in the same order.
 #pragma once
 
 #include <string>
@@ -18,6 +19,7 @@ struct DataEnvironment {
     std::string executableDirectory; // absolute, or empty when the system does not say
     std::string xdgDataHome;         // as set; empty when unset
     std::string home;                // as set; empty when unset
+    bool workingDirectoryHasSounds = false;
 };
 
 struct DataPlaces {
@@ -26,6 +28,8 @@ struct DataPlaces {
     std::vector<std::string> searched; // the bmp/ directories looked at, in order
     std::string bestScoresFile;        // "pref.dat", an absolute path, or empty: nowhere to save
     std::string bestScoresDirectory;   // made (mode 0700) before the first save; may be empty
+    std::string soundDirectory;        // the sound/ directory in use; empty when none was found
+    std::vector<std::string> soundsSearched; // the sound/ directories looked at, in order
 };
 
 // Places tried by findDataPlaces after the working directory, in order, without duplicates.
@@ -45,8 +49,13 @@ void useDataPlaces(const DataPlaces& places);
 // Says in one line, naming the places looked at, when none holds bitmaps.
 void reportDataPlaces();
 
-// A data file (e.g. "sound/hit.wav") under the data root in use.
+// A data file (e.g. "gamecontrollerdb.txt") under the data root in use.
 std::string dataPath(std::string_view relative);
+
+// The sound/ directory found, or empty when none was; then soundPlaces() lists where the game
+// looked ("./sound, /a/sound or /b/sound") for the one line that says the game is silent.
+const std::string& soundDirectory();
+const std::string& soundPlaces();
 
 // mkdir -p, each new directory with mode 0700; false with errno set on failure.
 bool makePrivateDirectories(const std::string& directory);

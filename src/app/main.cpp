@@ -48,7 +48,8 @@ int runHeard(const Options& options, Backend& backend, const RunRequest& request
              SoundLogWriter& soundLog) {
     std::unique_ptr<SoundListener> audio;
     if (!options.headless) {
-        audio = openSdlAudio(AudioSettings{options.mute, options.volume, dataPath("sound")});
+        audio = openSdlAudio(
+            AudioSettings{options.mute, options.volume, soundDirectory(), soundPlaces()});
     }
     if (audio != nullptr) {
         addSoundListener(audio.get());

@@ -138,10 +138,12 @@ bool SdlAudio::start() {
     rate = have.freq;
     deviceFrames = have.samples;
     sound = std::make_unique<FrameSound>(rate, settings.muted, settings.volume);
-    // A data directory without sounds at all plays silently; a damaged one is worth a line,
-    // and the clips that did load still play.
-    if (std::filesystem::is_directory(settings.soundDirectory) &&
-        !sound->clips().load(settings.soundDirectory, error)) {
+    // No sounds anywhere is one line; a damaged or incomplete set is one line naming its first
+    // bad file, and the clips that did load still play.
+    if (settings.soundDirectory.empty()) {
+        std::fprintf(stderr, "rings: no sounds in %s; playing without sound\n",
+                     settings.placesLooked.c_str());
+    } else if (!sound->clips().load(settings.soundDirectory, error)) {
         std::fprintf(stderr, "rings: some sounds are missing: %s\n", error.c_str());
     }
     SDL_PauseAudioDevice(device, 0);

@@ -8,8 +8,9 @@
 
 struct AudioSettings {
     bool muted = false;
-    int volume = 100; // 0 .. 100
-    std::string soundDirectory = "sound";
+    int volume = 100;                     // 0 .. 100
+    std::string soundDirectory = "sound"; // empty: no sounds were found
+    std::string placesLooked;             // where they were looked for, to say so
 };
 
 // With the first frame, opens the device (signed 16-bit stereo at 48 kHz, or 44.1 kHz where only

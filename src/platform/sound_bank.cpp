@@ -1,27 +1,23 @@
 #include "platform/sound_bank.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "app/quoted.h"
 #include "platform/wav_reader.h"
+#include "platform/whole_file.h"
 
 bool SoundBank::load(const std::string& directory, std::string& error) {
     bool complete = true;
+    std::vector<uint8_t> bytes;
     for (int i = 0; i < ClipCount; ++i) {
         const std::string path = directory + "/" + clipNames[i] + ".wav";
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                         std::istreambuf_iterator<char>()};
         std::string why;
         clips[i].clear();
-        if (!in.is_open()) {
-            why = "cannot be read";
-        } else if (!decodeWav(bytes.data(), bytes.size(), clips[i], why)) {
+        if (!readWholeFile(path, MaxClipFileBytes, bytes, why) ||
+            !decodeWav(bytes.data(), bytes.size(), clips[i], why)) {
             clips[i].clear();
-        }
-        if (!why.empty() && complete) {
-            error.assign(path).append(": ").append(why);
-            complete = false;
+            if (complete) {
+                error.assign(escaped(path)).append(": ").append(why);
+                complete = false;
+            }
         }
     }
     return complete;

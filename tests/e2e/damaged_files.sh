@@ -6,8 +6,9 @@
 # at exit either save the new table in its stored form or leave the old file exactly as it was.
 # Each picture that cannot be loaded is named once on stderr, however often scenes load it.
 # Hostile pictures run under a memory limit, so an allocation the file cannot justify is a
-# failure, not a slow pass. Last, the real binary is killed with SIGKILL at random moments
-# around its save.
+# failure, not a slow pass. The real binary is killed with SIGKILL at random moments around its
+# save. Last, sound/ damaged (a clip that is a directory, a FIFO, /dev/zero, 100 MB, garbage),
+# missing from the classic layout, or missing everywhere: one line, and play goes on.
 #
 # Usage: damaged_files.sh RINGS_BINARY RUN_DIR SOURCE_DIR
 set -u
@@ -489,6 +490,80 @@ for frame in 3 300; do
     perl -e 'open(my $f, "<:raw", $ARGV[0]) or exit 1; local $/; my $d = <$f>; exit(substr($d, unpack("V", substr($d, 10, 4))) =~ /[^\0]/ ? 1 : 0)' \
         "$work/out/missing-$frame.bmp" || fail "bmp missing altogether: frame $frame is not all black"
 done
+
+# --- sound/ --------------------------------------------------------------------------------------
+
+# The clips are read once the window is up and sound plays, so these runs have a window (SDL's
+# dummy video driver) and a real audio device (the disk driver, whose file shows what was heard).
+# The title's music is enough to hear that play went on.
+printf 'seed 0\n- x20\nesc\n' >"$work/title.txt"
+
+# sound_run DIR: the game in a window in DIR; sets rc and err (stderr without the disk driver's
+# own banner).
+sound_run() {
+    local dir=$1
+    err="$work/out/$(basename "$dir").err"
+    (cd "$dir" && exec "${runner[@]}" env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw \
+        timeout -k 5 30 "$rings" --window --input "$work/title.txt" </dev/null >/dev/null \
+        2>"$err.all")
+    rc=$?
+    grep -v '^CRITICAL: ' "$err.all" >"$err"
+}
+heard() { perl -e 'open(my $f, "<:raw", $ARGV[0]) or exit 1; local $/; exit((<$f> // "") =~ /[^\0]/ ? 0 : 1)' "$1"; }
+
+# sound_case NAME DAMAGE REASON: a copy of sound/ whose shot.wav DAMAGE spoils; the run must go
+# through, say in one line that shot.wav is missing and why, and still play the other sounds.
+sound_case() {
+    local name=$1 damage=$2 reason=$3
+    local dir="$work/sound-$name"
+    mkdir "$dir"
+    ln -s "$run_dir/bmp" "$dir/bmp"
+    cp -r "$run_dir/sound" "$dir/sound"
+    (cd "$dir/sound" && "$damage")
+    runner=("${limited[@]}")
+    sound_run "$dir"
+    [ "$rc" -eq 0 ] || fail "sound $name: exit code $rc ($(head -c 300 "$err.all"))"
+    [ "$(cat "$err")" = "rings: some sounds are missing: sound/shot.wav: $reason" ] ||
+        fail "sound $name: expected one line naming sound/shot.wav ($reason), got: $(head -c 300 "$err")"
+    heard "$dir/out.raw" || fail "sound $name: nothing was heard"
+}
+sound_directory() { rm shot.wav && mkdir shot.wav; }
+sound_fifo() { rm shot.wav && mkfifo shot.wav; }
+sound_zero() { rm shot.wav && ln -s /dev/zero shot.wav; }
+# A header that promises 100 MB of samples, and the samples (zeros, sparse on the disk).
+sound_huge() {
+    perl -e 'print "RIFF", pack("V", 36 + 104857600), "WAVEfmt ", pack("VvvVVvv", 16, 1, 1, 48000, 96000, 2, 16), "data", pack("V", 104857600)' >shot.wav
+    truncate -s $((44 + 104857600)) shot.wav
+}
+sound_garbage() { printf 'this is not a sound\n' >shot.wav; }
+
+echo "sound cases"
+sound_case directory sound_directory "not a regular file"
+sound_case fifo sound_fifo "not a regular file"
+sound_case dev-zero sound_zero "not a regular file"
+sound_case 100-mb sound_huge "file too large"
+sound_case garbage sound_garbage "not a WAV file"
+
+# The classic layout without sound/: the sounds beside the program are played, without a word.
+dir="$work/sound-beside-program"
+mkdir "$dir"
+ln -s "$run_dir/bmp" "$dir/bmp"
+runner=()
+sound_run "$dir"
+[ "$rc" -eq 0 ] || fail "sound beside the program: exit code $rc ($(head -c 300 "$err.all"))"
+[ -s "$err" ] && fail "sound beside the program: unexpected stderr: $(cat "$err")"
+heard "$dir/out.raw" || fail "sound beside the program: nothing was heard"
+
+# No sound/ anywhere (a copy of the program with nothing beside it): one line naming the places.
+dir="$work/sound-nowhere"
+mkdir "$dir"
+ln -s "$run_dir/bmp" "$dir/bmp"
+rings=$work/lonely/rings
+sound_run "$dir"
+rings=$tree_rings
+[ "$rc" -eq 0 ] || fail "no sounds anywhere: exit code $rc ($(head -c 300 "$err.all"))"
+{ [ "$(wc -l <"$err")" -eq 1 ] && grep -q "^rings: no sounds in ./sound, $work/lonely/sound, .*; playing without sound$" "$err"; } ||
+    fail "no sounds anywhere: expected one line naming the places, got: $(head -c 300 "$err")"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -107,6 +107,50 @@ TEST(DataPlaces, FirstPlaceHoldingBitmapsWinsAndBestScoresFollowTheXdgRules) {
     }
 }
 
+// The sounds are the game's own: sound/ in the working directory, then the same places as the
+// pictures in the same order, whatever layout the pictures and best scores follow.
+TEST(DataPlaces, SoundsAreLookedForInTheWorkingDirectoryThenTheDataPlaces) {
+    struct SoundCase {
+        const char* name;
+        DataEnvironment environment;
+        std::set<std::string> directories;
+        std::string soundDirectory;
+        std::vector<std::string> searched;
+    };
+    const std::vector<std::string> allFour = {"./sound", "/opt/x/bin/sound",
+                                              "/opt/x/share/rings/sound", Installed + "/sound"};
+    const SoundCase cases[] = {
+        {"both in the working directory",
+         {true, "/opt/x/bin", "", "/home/p", true},
+         {"/opt/x/bin/sound"},
+         "sound",
+         {"./sound"}},
+        {"the classic layout's bmp/ without sound/: the build's beside the program",
+         {true, "/opt/x/bin", "", "/home/p", false},
+         {"/opt/x/bin/bmp", "/opt/x/bin/sound"},
+         "/opt/x/bin/sound",
+         {"./sound", "/opt/x/bin/sound"}},
+        {"sound/ here though the pictures are installed",
+         {false, "/opt/x/bin", "", "/home/p", true},
+         {"/opt/x/share/rings/bmp", "/opt/x/share/rings/sound"},
+         "sound",
+         {"./sound"}},
+        {"the installed prefix",
+         {false, "/opt/x/bin", "", "/home/p", false},
+         {"/opt/x/bin/bmp", "/opt/x/share/rings/sound", Installed + "/sound"},
+         "/opt/x/share/rings/sound",
+         {"./sound", "/opt/x/bin/sound", "/opt/x/share/rings/sound"}},
+        {"nowhere", {true, "/opt/x/bin", "", "/home/p", false}, {"/opt/x/bin/bmp"}, "", allFour},
+    };
+    for (const SoundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        existing = c.directories;
+        const DataPlaces places = findDataPlaces(c.environment, fakeIsDirectory);
+        EXPECT_EQ(places.soundDirectory, c.soundDirectory);
+        EXPECT_EQ(places.soundsSearched, c.searched);
+    }
+}
+
 TEST(DataPlaces, AProgramInsideTheBuiltInPrefixLooksThereOnce) {
     const std::filesystem::path installed(Installed);
     const std::string bin = (installed.parent_path().parent_path() / "bin").string();

@@ -1,6 +1,7 @@
 // Reading the sound files, loading the bank from a directory, and which clip each cue plays.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -146,12 +147,100 @@ TEST(SoundBank, LoadsWhatItCanAndNamesWhatItCannot) {
     SoundBank bank;
     std::string error;
     EXPECT_FALSE(bank.load(dir.string(), error));
-    EXPECT_EQ(error, (dir / "crash.wav").string() + ": cannot be read");
+    EXPECT_EQ(error, (dir / "crash.wav").string() + ": no such file");
     EXPECT_EQ(bank.clip(Clip::Crash).length, 0u);
     EXPECT_EQ(bank.clip(Clip::Go).length, 0u);
     EXPECT_EQ(bank.clip(Clip::Shot).length, 4u);
     EXPECT_EQ(bank.clip(Clip::PlayMusic).length, 4u);
     fs::remove_all(dir);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// A clip whose header is sound and says it holds `dataBytes` of samples, made that long as a
+// sparse file, so a huge clip costs no disk.
+void writeLongClip(const fs::path& path, uint32_t dataBytes) {
+    std::vector<uint8_t> header = riff({fmtChunk({})});
+    tag(header, "data");
+    put(header, dataBytes, 4);
+    const uint32_t riffLength = static_cast<uint32_t>(header.size()) - 8 + dataBytes;
+    for (int i = 0; i < 4; ++i) {
+        header[4 + i] = static_cast<uint8_t>(riffLength >> (8 * i));
+    }
+    writeBytes(path, header);
+    fs::resize_file(path, header.size() + dataBytes);
+}
+
+} // namespace
+
+// Whatever stands in a clip's place, the bank is read without throwing, blocking or reading more
+// than a clip can need: that clip stays silent, the line names it with the reason, the rest play.
+TEST(SoundBank, RefusesWhatIsNotASoundFileWithoutHangingOrThrowing) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& clip);
+        const char* reason; // nullptr: the clip loads
+        uint32_t length;    // samples loaded when it does
+    };
+    const Case cases[] = {
+        {"a directory", [](const fs::path& clip) { fs::create_directory(clip); },
+         "not a regular file", 0},
+        {"a FIFO", [](const fs::path& clip) { ASSERT_EQ(::mkfifo(clip.c_str(), 0644), 0); },
+         "not a regular file", 0},
+        {"a link to /dev/zero", [](const fs::path& clip) { fs::create_symlink("/dev/zero", clip); },
+         "not a regular file", 0},
+        {"a dangling link", [](const fs::path& clip) { fs::create_symlink("nowhere.wav", clip); },
+         "no such file", 0},
+        // 100 MB of valid samples is over half an hour of mono: no clip of the game's is that.
+        {"a valid clip of 100 MB", [](const fs::path& clip) { writeLongClip(clip, 100u << 20); },
+         "file too large", 0},
+        {"100 MB of garbage",
+         [](const fs::path& clip) {
+             writeBytes(clip, {'n', 'o', 'i', 's', 'e'});
+             fs::resize_file(clip, 100u << 20);
+         },
+         "file too large", 0},
+        {"garbage",
+         [](const fs::path& clip) {
+             writeBytes(clip, {'n', 'o', 'i', 's', 'e'});
+         },
+         "not a WAV file", 0},
+        // Thirty seconds of mono (1 440 000 samples), longer than any clip made today, loads.
+        {"a valid clip of 30 s", [](const fs::path& clip) { writeLongClip(clip, 2880000); },
+         nullptr, 1440000},
+    };
+    const std::vector<uint8_t> good = riff({fmtChunk({}), chunk("data", FourSamples)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir =
+            fs::temp_directory_path() / ("rings-bank-damaged-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (int i = 0; i < ClipCount; ++i) {
+            if (static_cast<Clip>(i) != Clip::Shot) {
+                writeBytes(dir / (std::string(clipNames[i]) + ".wav"), good);
+            }
+        }
+        c.make(dir / "shot.wav");
+        SoundBank bank;
+        std::string error;
+        EXPECT_EQ(bank.load(dir.string(), error), c.reason == nullptr);
+        if (c.reason != nullptr) {
+            EXPECT_EQ(error, (dir / "shot.wav").string() + ": " + c.reason);
+        }
+        EXPECT_EQ(bank.clip(Clip::Shot).length, c.length);
+        EXPECT_EQ(bank.clip(Clip::Crash).length, 4u);
+        EXPECT_EQ(bank.clip(Clip::PlayMusic).length, 4u);
+        fs::remove_all(dir);
+    }
 }
 
 TEST(SoundPlayer, EachCuePlaysItsClip) {
