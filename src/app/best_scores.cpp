@@ -1,18 +1,11 @@
 #include "app/best_scores.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 
 #include "app/atomic_file.h"
 #include "app/quoted.h"
-#include "app/unique_handles.h"
 
 namespace {
 
@@ -23,31 +16,29 @@ constexpr uint8_t CarriageReturn = 0x0D;
 // 80 logical bytes never take more than twice as many stored ones.
 constexpr size_t MaxStoredBytes = 2 * BestScoreBytes;
 
-// Reads up to `capacity` bytes; false (errno set) on a read error.
-bool readUpTo(int fd, uint8_t* data, size_t capacity, size_t& size) {
-    size = 0;
-    while (size < capacity) {
-        const ssize_t n = ::read(fd, data + size, capacity - size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        size += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool refuseAgain() {
     return false;
 }
 
 bool sameTable(const uint32_t (&a)[BestScoreCount], const uint32_t (&b)[BestScoreCount]) {
     return std::equal(std::begin(a), std::end(a), std::begin(b));
+}
+
+// What a save stores: stage by stage the higher of this run's table and the one on disk now, so
+// a save never takes back another game's newer best. Nothing is written when the file already
+// holds exactly that; a file that holds no table, or more than one, is written whole.
+bool mergedTable(const uint32_t (&scores)[BestScoreCount], const std::vector<uint8_t>* current,
+                 std::vector<uint8_t>& next) {
+    uint32_t merged[BestScoreCount];
+    std::copy(std::begin(scores), std::end(scores), std::begin(merged));
+    uint32_t onDisk[BestScoreCount] = {};
+    if (current != nullptr && decodeBestScores(current->data(), current->size(), onDisk)) {
+        for (int s = 0; s < BestScoreCount; ++s) {
+            merged[s] = std::max(merged[s], onDisk[s]);
+        }
+    }
+    next = encodeBestScores(merged);
+    return current == nullptr || *current != next;
 }
 
 } // namespace
@@ -99,30 +90,9 @@ const std::string& bestScoresPath() {
 BestScoreFile::BestScoreFile() : filePath(bestScoreFile), prepare(prepareSave) {}
 
 void BestScoreFile::load(uint32_t (&scores)[BestScoreCount]) {
-    // Non-blocking, and only a regular file is read: a FIFO in its place must not hang the start.
-    const UniqueFd fd(::open(filePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        if (errno != ENOENT) {
-            unreadable = std::strerror(errno);
-        }
-        return;
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
-        unreadable = std::strerror(errno);
-        return;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        unreadable = "not a regular file";
-        return;
-    }
-    uint8_t stored[MaxStoredBytes];
-    size_t size = 0;
-    if (!readUpTo(fd.get(), stored, sizeof stored, size)) {
-        unreadable = std::strerror(errno);
-        return;
-    }
-    if (decodeBestScores(stored, size, scores)) {
+    std::vector<uint8_t> stored;
+    if (readFileHead(filePath, MaxStoredBytes, stored, unreadable) == FileHead::Read &&
+        decodeBestScores(stored.data(), stored.size(), scores)) {
         std::copy(std::begin(scores), std::end(scores), std::begin(atStart));
         std::copy(std::begin(scores), std::end(scores), std::begin(saved));
     }
@@ -139,11 +109,18 @@ bool BestScoreFile::save(const uint32_t (&scores)[BestScoreCount]) {
         prepare = refuseAgain;
         return false;
     }
-    if (!writeFileAtomically(filePath, encodeBestScores(scores))) {
-        report(std::strerror(errno), scores);
-        return false;
+    std::string error;
+    // One byte past the longest stored table tells a file with a tail from the table alone.
+    const bool written = updateFileAtomically(
+        filePath, MaxStoredBytes + 1,
+        [&scores](const std::vector<uint8_t>* current, std::vector<uint8_t>& next) {
+            return mergedTable(scores, current, next);
+        },
+        error);
+    if (!written) {
+        report(error, scores);
     }
-    return true;
+    return written;
 }
 
 void BestScoreFile::saveIfChanged(const uint32_t (&scores)[BestScoreCount]) {

@@ -25,7 +25,9 @@ void setBestScoresPath(const std::string& path, bool (*prepare)());
 const std::string& bestScoresPath();
 
 // The table's file over one run: read once at start, saved whenever a new best score appears
-// and again at exit, and never replaced when it exists but could not be read. A save that
+// and again at exit, and never replaced when it exists but could not be read. Each save reads
+// the file again and keeps, stage by stage, the higher score, so games played side by side keep
+// each other's bests; a save that would change nothing leaves the file alone. A save that
 // cannot be made is said once on stderr, in one line naming the file, the reason and whether
 // best scores of this run are lost.
 class BestScoreFile {
@@ -36,7 +38,8 @@ class BestScoreFile {
     // Fills the table from the file. A missing file, or one too short to hold a table, leaves
     // the table as it was.
     void load(uint32_t (&scores)[BestScoreCount]);
-    // The save at exit, made whether or not the table changed; false when it could not be made.
+    // The save at exit, tried whether or not the table changed (a missing file is made);
+    // false when it could not be made.
     bool save(const uint32_t (&scores)[BestScoreCount]);
     // The save after a frame: made only when the table differs from what was last saved, so a
     // new best score is on disk however the run ends afterwards.

@@ -77,14 +77,19 @@ bool ProofFiles::keep(const Proof& proof) {
     const std::string script = proofFile(proof.stage, ScriptExtension);
     // The table first: a script is never beside a table it was not recorded from for longer
     // than the two renames take.
-    const bool kept =
-        makePrivateDirectories(directory) &&
-        writeFileAtomically(proofFile(proof.stage, TableExtension), proof.table) &&
-        writeFileAtomically(script, std::vector<uint8_t>(proof.script.begin(), proof.script.end()));
+    std::string error;
+    bool kept = makePrivateDirectories(directory);
+    if (!kept) {
+        error = std::strerror(errno);
+    }
+    kept =
+        kept && writeFileAtomically(proofFile(proof.stage, TableExtension), proof.table, error) &&
+        writeFileAtomically(script, std::vector<uint8_t>(proof.script.begin(), proof.script.end()),
+                            error);
     if (!kept && !reported) {
         reported = true;
         std::fprintf(stderr, "rings: cannot keep the proof of stage %d in %s: %s\n", proof.stage,
-                     quoted(script).c_str(), std::strerror(errno));
+                     quoted(script).c_str(), error.c_str());
     }
     return kept;
 }

@@ -98,6 +98,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsStartGame(uint32_t clock) {
     if (::chdir("/rings") != 0) {
         return 0;
     }
+    ::chmod(".", 0755); // made open to all by the page's file system, which has one user
     useDataPlaces(findDataPlaces(currentEnvironment())); // bmp/ here: the classic layout
     reportDataPlaces();
     setDrawingSkipped(false); // the player sees every frame

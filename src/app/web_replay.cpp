@@ -15,6 +15,9 @@
 extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunCommand(int argc, const char* const* argv) {
     // Emscripten starts with a mask of 0777, which would leave saved files unreadable.
     ::umask(022);
+    // The page's file system makes every directory writable by all; a save refuses to write into
+    // such a place, but this one has a single user.
+    ::chmod(".", 0755);
     Options options;
     std::string message;
     switch (parseOptions(argc, argv, options, message)) {

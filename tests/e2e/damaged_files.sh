@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The game against damaged files. pref.dat missing, empty, short, odd, noisy, a directory, a
-# FIFO, unreadable or in a read-only directory; bmp/ missing, or one picture missing, truncated,
+# FIFO, unreadable, in a read-only directory or one anyone may write, or a link; bmp/ missing, or one picture missing, truncated,
 # not a BMP, claiming an absurd size, a directory or a FIFO, or stored top-down. Every run must
 # exit 0, load what the file's rules say (seen in the select scene's bestScores in the trace), and
 # at exit either save the new table in its stored form or leave the old file exactly as it was.
@@ -218,6 +218,25 @@ fi
 # Unreadable: nothing can be loaded, and a file the game could not read is never replaced.
 pref_case unreadable prep_unreadable "$zeros" kept unprivileged
 pref_case read-only-directory prep_with_tail "$kept_table" kept unprivileged lock_directory
+# Anyone may write here and nothing stops them swapping pref.dat for a link: no save is made.
+prep_shared() {
+    write_table "$kept_table" >pref.dat
+    chmod 777 .
+}
+pref_case shared-directory prep_shared "$kept_table" kept
+# A link is followed: the file it names is read and stays a private file behind the link.
+prep_link() {
+    mkdir real
+    write_table "$kept_table" >real/scores.dat
+    chmod 600 real/scores.dat
+    ln -s real/scores.dat pref.dat
+}
+pref_case link prep_link "$kept_table" saved
+[ -L "$work/pref-link/pref.dat" ] || fail "pref.dat link: the link was replaced by a file"
+[ "$(stat -c %a "$work/pref-link/real/scores.dat")" = 600 ] ||
+    fail "pref.dat link: the file behind the link is now mode $(stat -c %a "$work/pref-link/real/scores.dat")"
+[ "$(ls -A "$work/pref-link/real")" = scores.dat ] ||
+    fail "pref.dat link: files left beside the file behind the link: $(ls -A "$work/pref-link/real")"
 
 # --- SIGKILL around the save ---------------------------------------------------------------------
 
@@ -301,7 +320,7 @@ mkdir "$pair_dir"
 ln -s "$run_dir/bmp" "$pair_dir/bmp"
 printf 'seed 0\n- x2\nF\n- x3\n' >"$work/pair.txt"
 # The player's own files beside pref.dat, of shapes near the temporary files': never touched.
-for name in .pref.dat.backup .pref.dat.Ab12Cd .pref.dat.1.Ab12C; do
+for name in .pref.dat.backup .pref.dat.Ab12Cd .pref.dat.1.Ab12C .pref.dat.2024.backup; do
     echo "mine" >"$pair_dir/$name"
     touch -d '2 hours ago' "$pair_dir/$name"
 done
@@ -320,10 +339,10 @@ for pair in $(seq 20); do
     done
     [ "$(decode_scores "$pair_dir/pref.dat")" = "$zeros" ] || fail "pair $pair: pref.dat is not a whole table"
 done
-for name in .pref.dat.backup .pref.dat.Ab12Cd .pref.dat.1.Ab12C; do
+for name in .pref.dat.backup .pref.dat.Ab12Cd .pref.dat.1.Ab12C .pref.dat.2024.backup; do
     [ "$(cat "$pair_dir/$name" 2>/dev/null)" = mine ] || fail "the player's $name was removed or changed"
 done
-[ "$(find "$pair_dir" -mindepth 1 -maxdepth 1 -name '.pref.dat.*' | wc -l)" -eq 3 ] ||
+[ "$(find "$pair_dir" -mindepth 1 -maxdepth 1 -name '.pref.dat.*' | wc -l)" -eq 4 ] ||
     fail "temporary files left beside pref.dat: $(ls -A "$pair_dir")"
 
 # --- bmp/ ----------------------------------------------------------------------------------------

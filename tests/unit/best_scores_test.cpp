@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -266,8 +268,9 @@ TEST_F(BestScoreSaving, AFailedSaveLeavesTheOldFileSaysSoOnceAndNoTemporaryFile)
     // A directory where the file should be cannot be replaced.
     fs::remove("pref.dat");
     fs::create_directory("pref.dat");
-    EXPECT_FALSE(writeFileAtomically("pref.dat", old));
-    EXPECT_EQ(errno, EISDIR);
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically("pref.dat", old, error));
+    EXPECT_EQ(error, std::strerror(EISDIR));
     EXPECT_TRUE(fs::is_directory("pref.dat"));
     EXPECT_EQ(entries(), std::vector<std::string>{"pref.dat"});
 }
@@ -282,16 +285,21 @@ TEST_F(BestScoreSaving, ASaveClearsOnlyTemporaryFilesThatAreProvablyStale) {
         int ageSeconds;
         bool cleared;
     };
+    const std::string ours = ".pref.dat.rings-tmp.";
     const Case cases[] = {
-        {".pref.dat." + gone + ".Ab12Cd", 0, true},      // its process is gone
-        {".pref.dat." + alive + ".Ab12Cd", 0, false},    // a save under way elsewhere
-        {".pref.dat." + alive + ".Ef34Gh", 61, true},    // under way for over a minute: stale
-        {".pref.dat." + alive + ".Ij56Kl", 50, false},   // not yet a minute
-        {".pref.dat.Ab12Cd", 3600, false},               // no process named: not ours
-        {".pref.dat.backup", 3600, false},               // the player's own
-        {".pref.dat." + gone + ".Ab12C", 3600, false},   // not mkstemp's six characters
-        {".pref.dat.x" + gone + ".Ab12Cd", 3600, false}, // not a process id
-        {".other.dat." + gone + ".Ab12Cd", 3600, false}, // another file's
+        {ours + gone + ".Ab12Cd", 0, true},                        // its process is gone
+        {ours + alive + ".Ab12Cd", 0, false},                      // a save under way elsewhere
+        {ours + alive + ".Ef34Gh", 61, true},                      // over a minute: stale
+        {ours + alive + ".Ij56Kl", 50, false},                     // not yet a minute
+        {ours + "Ab12Cd", 3600, false},                            // no process named
+        {ours + gone + ".Ab12C", 3600, false},                     // not six characters
+        {ours + "x" + gone + ".Ab12Cd", 3600, false},              // not a process id
+        {".other.dat.rings-tmp." + gone + ".Ab12Cd", 3600, false}, // another file's
+        // The player's own files, whatever their shape, without the game's marker.
+        {".pref.dat.backup", 3600, false},
+        {".pref.dat.2024.backup", 3600, false},
+        {".pref.dat." + gone + ".Ab12Cd", 3600, false},
+        {".pref.dat.rings-tmp", 3600, false},
     };
     for (const Case& c : cases) {
         writeFile(c.name, Bytes(40, 1));
@@ -302,4 +310,241 @@ TEST_F(BestScoreSaving, ASaveClearsOnlyTemporaryFilesThatAreProvablyStale) {
         EXPECT_EQ(fs::exists(c.name), !c.cleared) << c.name;
     }
     EXPECT_EQ(readFile("pref.dat"), Bytes(80, 0));
+}
+
+namespace {
+
+// Two games in one directory, each loading at start, setting new bests frame by frame (each
+// followed by the save after its frame) and saving at exit, in the order of a case's steps.
+struct GameStep {
+    int game;       // 0 or 1
+    int stage;      // -1: the game exits (its last save)
+    uint32_t score; // the new best of that stage
+};
+
+struct TwoGamesCase {
+    const char* name;
+    std::vector<std::pair<int, uint32_t>> before; // pref.dat at start; empty: no file
+    std::vector<GameStep> steps;
+    std::vector<std::pair<int, uint32_t>> after; // the table pref.dat must hold at the end
+};
+
+Bytes storedTable(const std::vector<std::pair<int, uint32_t>>& entries) {
+    uint32_t scores[BestScoreCount] = {};
+    for (const auto& [stage, score] : entries) {
+        scores[stage] = score;
+    }
+    return encodeBestScores(scores);
+}
+
+ino_t inodeOf(const char* path) {
+    struct stat info {};
+    return ::lstat(path, &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+// A save keeps, stage by stage, the higher of its table and the file's, so whichever game exits
+// last, no game takes back another's best.
+TEST_F(BestScoreSaving, GamesSideBySideKeepEachOthersBests) {
+    constexpr int Exit = -1;
+    const TwoGamesCase cases[] = {
+        {"an idle game exits after the other's new best",
+         {},
+         {{1, 0, 375075}, {1, Exit, 0}, {0, Exit, 0}},
+         {{0, 375075}}},
+        {"different stages, the first game exits first",
+         {},
+         {{0, 0, 100}, {1, 1, 200}, {0, Exit, 0}, {1, Exit, 0}},
+         {{0, 100}, {1, 200}}},
+        {"different stages, the second game exits first",
+         {},
+         {{0, 0, 100}, {1, 1, 200}, {1, Exit, 0}, {0, Exit, 0}},
+         {{0, 100}, {1, 200}}},
+        {"one stage: the higher best stays, whoever saves last",
+         {{2, 40}},
+         {{0, 2, 900}, {1, 2, 500}, {1, Exit, 0}, {0, Exit, 0}},
+         {{2, 900}}},
+        {"bests of the file before either game are kept",
+         {{5, 50}, {19, 4294967295u}},
+         {{0, 5, 60}, {1, 7, 10}, {0, Exit, 0}, {1, Exit, 0}},
+         {{5, 60}, {7, 10}, {19, 4294967295u}}},
+    };
+    for (const TwoGamesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove("pref.dat");
+        if (!c.before.empty()) {
+            writeFile("pref.dat", storedTable(c.before));
+        }
+        BestScoreFile files[2];
+        uint32_t tables[2][BestScoreCount] = {};
+        for (int g = 0; g < 2; ++g) {
+            files[g].load(tables[g]);
+        }
+        for (const GameStep& step : c.steps) {
+            if (step.stage == Exit) {
+                EXPECT_TRUE(files[step.game].save(tables[step.game]));
+            } else {
+                tables[step.game][step.stage] = step.score;
+                files[step.game].saveIfChanged(tables[step.game]);
+            }
+        }
+        EXPECT_EQ(readFile("pref.dat"), storedTable(c.after));
+        EXPECT_FALSE(files[0].failed() || files[1].failed());
+    }
+}
+
+// A save that changes nothing leaves the file as it is (the same file, not a copy), equal scores
+// included; a missing file is still made at exit, and a file that is more than its table is
+// written whole.
+TEST_F(BestScoreSaving, ASaveWithNothingNewLeavesTheTableAlone) {
+    const Bytes stored = storedWith(3, 1234);
+    writeFile("pref.dat", stored);
+    const ino_t before = inodeOf("pref.dat");
+    BestScoreFile idle;
+    idle.load(scores);
+    idle.saveIfChanged(scores);
+    EXPECT_TRUE(idle.save(scores));
+    EXPECT_EQ(inodeOf("pref.dat"), before) << "an idle game rewrote the table";
+
+    fs::remove("pref.dat");
+    BestScoreFile late; // started before the file was made
+    uint32_t lateTable[BestScoreCount] = {};
+    late.load(lateTable);
+    writeFile("pref.dat", stored);
+    const ino_t made = inodeOf("pref.dat");
+    lateTable[3] = 1234; // a best equal to the file's
+    late.saveIfChanged(lateTable);
+    EXPECT_TRUE(late.save(lateTable));
+    EXPECT_EQ(inodeOf("pref.dat"), made) << "an equal score rewrote the table";
+
+    Bytes withTail = stored;
+    withTail.push_back('x');
+    writeFile("pref.dat", withTail);
+    EXPECT_TRUE(BestScoreFile().save(lateTable));
+    EXPECT_EQ(readFile("pref.dat"), stored);
+    EXPECT_EQ(entries(), std::vector<std::string>{"pref.dat"});
+}
+
+namespace {
+
+mode_t modeOf(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+struct LinkCase {
+    const char* name;
+    void (*prepare)();   // makes pref.dat (and what it leads to) in the test's directory
+    bool needsRoot;      // changes owners
+    const char* refusal; // nullptr: saved
+    const char* savedIn; // the file that must then hold the new table
+    mode_t mode;         // its permission bits after the save
+};
+
+void makeTable(const char* path, mode_t mode) {
+    writeFile(path, storedWith(1, 5));
+    ::chmod(path, mode);
+}
+
+} // namespace
+
+// A link is followed and the file it names updated in place, keeping its permission bits; a save
+// into a directory anyone may write (without the sticky bit), or over another user's file or
+// link, is refused in one line and leaves everything as it was.
+TEST_F(BestScoreSaving, LinksAreFollowedAndForeignOrSharedPlacesRefused) {
+    const LinkCase cases[] = {
+        {"a plain file of mode 600 keeps it", [] { makeTable("pref.dat", 0600); }, false, nullptr,
+         "pref.dat", 0600},
+        {"a link to a file elsewhere",
+         [] {
+             fs::create_directory("kept");
+             makeTable("kept/real.dat", 0640);
+             fs::create_symlink("kept/real.dat", "pref.dat");
+         },
+         false, nullptr, "kept/real.dat", 0640},
+        {"a chain of two links, one absolute",
+         [] {
+             fs::create_directories("a/b");
+             makeTable("a/b/real.dat", 0600);
+             fs::create_symlink(fs::absolute("a/b/real.dat"), "a/link");
+             fs::create_symlink("a/link", "pref.dat");
+         },
+         false, nullptr, "a/b/real.dat", 0600},
+        {"a dangling link makes the file it names",
+         [] { fs::create_symlink("made.dat", "pref.dat"); }, false, nullptr, "made.dat", 0644},
+        {"a directory with the sticky bit",
+         [] {
+             makeTable("pref.dat", 0644);
+             ::chmod(".", 01777);
+         },
+         false, nullptr, "pref.dat", 0644},
+        {"a directory anyone may write",
+         [] {
+             makeTable("pref.dat", 0644);
+             ::chmod(".", 0777);
+         },
+         false, "its directory is writable by others and not sticky", "pref.dat", 0644},
+        {"a link into a directory anyone may write",
+         [] {
+             fs::create_directory("shared");
+             makeTable("shared/real.dat", 0600);
+             ::chmod("shared", 0777);
+             fs::create_symlink("shared/real.dat", "pref.dat");
+         },
+         false, "its directory is writable by others and not sticky", "shared/real.dat", 0600},
+        {"another user's file",
+         [] {
+             makeTable("pref.dat", 0666);
+             (void)!::chown("pref.dat", 65534, 65534);
+         },
+         true, "it belongs to another user", "pref.dat", 0666},
+        {"a link of another user to the player's file",
+         [] {
+             makeTable("mine.dat", 0600);
+             fs::create_symlink("mine.dat", "pref.dat");
+             (void)!::lchown("pref.dat", 65534, 65534);
+         },
+         true, "it belongs to another user", "mine.dat", 0600},
+    };
+    const mode_t mask = ::umask(022);
+    for (const LinkCase& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue; // only root can give a file away; CI runs these as root
+        }
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(directory)) {
+            fs::remove_all(entry.path());
+        }
+        ::chmod(".", 0755);
+        c.prepare();
+        const Bytes before = readFile(c.savedIn);
+        BestScoreFile file;
+        uint32_t table[BestScoreCount] = {};
+        file.load(table);
+        table[2] = 9;
+        testing::internal::CaptureStderr();
+        const bool saved = file.save(table);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(saved, c.refusal == nullptr);
+        if (c.refusal == nullptr) {
+            uint32_t expected[BestScoreCount] = {};
+            expected[1] = before.empty() ? 0 : 5;
+            expected[2] = 9;
+            EXPECT_EQ(readFile(c.savedIn), encodeBestScores(expected));
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(readFile(c.savedIn), before);
+            EXPECT_EQ(said, std::string("rings: cannot save the best scores to 'pref.dat': ") +
+                                c.refusal + "; the new best scores of this run are lost\n");
+        }
+        EXPECT_EQ(modeOf(c.savedIn), c.mode);
+        EXPECT_EQ(fs::is_symlink("pref.dat"), std::string(c.savedIn) != "pref.dat");
+        for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+            EXPECT_EQ(entry.path().filename().string().find(".rings-tmp."), std::string::npos)
+                << entry.path();
+        }
+    }
+    ::umask(mask);
+    ::chmod(".", 0755);
 }
