@@ -29,22 +29,13 @@ constexpr const char* SoundDirectory = "sound";
 constexpr const char* BestScoreName = "pref.dat";
 constexpr const char* OwnDirectory = "rings";
 
-std::string root;
 std::string bestScoresDirectory;
 std::string missingBitmapsLine; // empty when the bitmaps were found
 std::string sounds;
 std::string soundsLooked;
 
 std::string joined(const std::string& directory, std::string_view name) {
-    if (directory.empty()) {
-        return std::string(name);
-    }
-    std::string path = directory;
-    if (path.back() != '/') {
-        path += '/';
-    }
-    path += name;
-    return path;
+    return joinedPath(directory, name);
 }
 
 // The base directory for user data, by the XDG rules: a relative value is ignored.
@@ -187,9 +178,9 @@ DataEnvironment currentEnvironment() {
 }
 
 void useDataPlaces(const DataPlaces& places) {
-    root = places.root;
     bestScoresDirectory = places.bestScoresDirectory;
-    setDataRoot(places.root, places.found);
+    setDataRoot(places.root);
+    setLoadFailuresReported(places.found);
     setBestScoresPath(places.bestScoresFile,
                       places.bestScoresFile.empty() ? refuseBestScores : prepareBestScores);
     missingBitmapsLine.clear();
@@ -205,10 +196,6 @@ void reportDataPlaces() {
     if (!missingBitmapsLine.empty()) {
         std::fprintf(stderr, "%s\n", missingBitmapsLine.c_str());
     }
-}
-
-std::string dataPath(std::string_view relative) {
-    return joined(root, relative);
 }
 
 const std::string& soundDirectory() {

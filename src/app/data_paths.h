@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/data_root.h" // dataPath(), under the root useDataPlaces sets
+
 // What the lookup depends on, gathered once so that it can be tested without touching a disk.
 struct DataEnvironment {
     bool workingDirectoryHasBitmaps = false;
@@ -48,9 +50,6 @@ DataEnvironment currentEnvironment();
 void useDataPlaces(const DataPlaces& places);
 // Says in one line, naming the places looked at, when none holds bitmaps.
 void reportDataPlaces();
-
-// A data file (e.g. "gamecontrollerdb.txt") under the data root in use.
-std::string dataPath(std::string_view relative);
 
 // The sound/ directory found, or empty when none was; then soundPlaces() lists where the game
 // looked ("./sound, /a/sound or /b/sound") for the one line that says the game is silent.

@@ -10,6 +10,7 @@ SystemClock* pacingClock = nullptr;
 
 void setPacingClock(SystemClock* clock) {
     pacingClock = clock;
+    lastFrameTime = 0; // a new clock, a new count
 }
 
 void waitFrame(uint32_t milliseconds) {

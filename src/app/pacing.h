@@ -7,5 +7,6 @@ class SystemClock;
 
 extern uint32_t lastFrameTime;
 
+// Also starts the count afresh: the first wait measures from time 0 of this clock.
 void setPacingClock(SystemClock* clock);
 void waitFrame(uint32_t milliseconds);

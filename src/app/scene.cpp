@@ -4,10 +4,6 @@
 
 Scene* currentScene = nullptr;
 Scene* pendingScene = nullptr;
-TitleScene* titleScene = nullptr;
-SelectScene* selectScene = nullptr;
-GameScene* gameScene = nullptr;
-ResultScene* resultScene = nullptr;
 
 void Scene::activate() {
     pendingScene = this;

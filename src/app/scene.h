@@ -1,4 +1,5 @@
-// The screens of the game and the globals that name them.
+// The screens of the game. Each scene's header names it by a global that other scenes
+// activate it through; sceneTable (scene_table.h) makes them all.
 #pragma once
 
 class TraceLine;
@@ -19,14 +20,5 @@ class Scene {
     virtual void writeTraceFields(TraceLine& line) const { (void)line; }
 };
 
-class TitleScene;
-class SelectScene;
-class GameScene;
-class ResultScene;
-
 extern Scene* currentScene;
 extern Scene* pendingScene;
-extern TitleScene* titleScene;
-extern SelectScene* selectScene;
-extern GameScene* gameScene;
-extern ResultScene* resultScene;

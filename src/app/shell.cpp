@@ -10,6 +10,7 @@
 #include "app/pacing.h"
 #include "app/random.h"
 #include "app/scene.h"
+#include "app/scene_table.h"
 #include "app/sound_events.h"
 #include "game/game_scene.h"
 #include "platform/display.h"
@@ -128,27 +129,17 @@ void switchScene() {
     pendingScene = nullptr;
 }
 
-template <typename SceneType> void makeScene(SceneType*& global) {
-    // Value-initialised: every field starts at zero until the scene's own entry points run.
-    auto scene = std::make_unique<SceneType>();
-    global = scene.get();
-    scenes.push_back(std::move(scene));
-}
-
-// Every scene of the game: a new scene is one more line here.
 void createScenes() {
-    makeScene(gameScene);
-    makeScene(selectScene);
-    makeScene(resultScene);
-    makeScene(titleScene);
+    for (const SceneRow& row : sceneTable) {
+        scenes.push_back(row.make());
+    }
 }
 
 void destroyScenes() {
     scenes.clear();
-    gameScene = nullptr;
-    selectScene = nullptr;
-    resultScene = nullptr;
-    titleScene = nullptr;
+    for (const SceneRow& row : sceneTable) {
+        row.setGlobal(nullptr);
+    }
 }
 
 bool initApplication(ShellConfig& config) {
@@ -216,7 +207,6 @@ bool startApplication(ShellConfig& config) {
     currentScene = nullptr;
     pendingScene = nullptr;
     framesRun = 0;
-    lastFrameTime = 0;
     clearSounds();
     setPacingClock(config.platform.clock);
 
@@ -251,6 +241,7 @@ int finishApplication() {
     setInputSource(nullptr);
     setPacingClock(nullptr);
     currentScene = nullptr;
+    pendingScene = nullptr;
     shell = nullptr;
     return exitCode;
 }

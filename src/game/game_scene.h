@@ -132,3 +132,6 @@ class GameScene : public Scene {
     int16_t ringCount;
     int16_t targetCount;
 };
+
+// The run's game scene, from its row of sceneTable; null outside a run.
+inline GameScene* gameScene = nullptr;

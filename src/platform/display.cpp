@@ -11,6 +11,7 @@
 #include "app/quoted.h"
 #include "platform/backend.h"
 #include "platform/bitmap_file.h"
+#include "platform/data_root.h"
 #include "platform/keyed_blit.h"
 
 // A loaded picture: its pixels and, for keyed drawing, the runs of its opaque pixels.
@@ -47,12 +48,11 @@ struct DecodedFile {
 };
 std::map<std::string, DecodedFile> decodedFiles;
 std::string lastError;
-std::string dataRoot;
 bool reportLoadFailures = true;
+// Each file that cannot be loaded is reported once per game, not on every scene entry.
+std::set<std::string> reported;
 
-// Each file that cannot be loaded is reported once per run, not on every scene entry.
 void reportLoadFailure(const std::string& fileName, const std::string& reason) {
-    static std::set<std::string> reported;
     if (reportLoadFailures && reported.insert(fileName).second) {
         std::fprintf(stderr, "rings: cannot load %s: %s\n", escaped(fileName).c_str(),
                      reason.c_str());
@@ -86,13 +86,6 @@ Surface surfaceFromKept(const SurfaceHandle& kept) {
     return liveSurfaces.back().get();
 }
 
-std::string dataPath(const char* fileName) {
-    if (dataRoot.empty() || fileName[0] == '/') {
-        return fileName;
-    }
-    return dataRoot + "/" + fileName;
-}
-
 void draw(const SurfaceHandle& surface, const BlitRect& from, int x, int y, bool keyed) {
     drawnPixelCount += static_cast<uint64_t>(from.width) * static_cast<uint64_t>(from.height);
     if (keyed) {
@@ -122,9 +115,8 @@ const std::string& displayError() {
     return lastError;
 }
 
-void setDataRoot(const std::string& directory, bool reportFailures) {
-    dataRoot = directory;
-    reportLoadFailures = reportFailures;
+void setLoadFailuresReported(bool reported) {
+    reportLoadFailures = reported;
 }
 
 void shutdownDisplay() {
@@ -134,6 +126,7 @@ void shutdownDisplay() {
     }
     liveSurfaces.clear();
     decodedFiles.clear();
+    reported.clear();
     backBuffer.clear();
     backBuffer.shrink_to_fit();
     backWidth = 0;
@@ -174,6 +167,10 @@ Surface loadBitmap(const char* fileName) {
         decodedFiles[path] = DecodedFile{stamp, *surface};
     }
     return surface;
+}
+
+int liveSurfaceCount() {
+    return static_cast<int>(liveSurfaces.size());
 }
 
 void releaseSurface(Surface surface) {

@@ -23,15 +23,19 @@ class Presenter;
 bool initDisplay(Presenter& presenter, int width, int height, int bitsPerPixel);
 // Why the last initDisplay failed, one line.
 const std::string& displayError();
-// Releases the presentation, the back buffer and every surface still loaded.
+// Releases the presentation, the back buffer and every surface still loaded, and forgets the
+// pictures it has decoded and reported, so a second game in the process starts afresh.
 void shutdownDisplay();
 
 Surface createSurface(int width, int height);
-// loadBitmap("bmp/x.bmp") reads directory/bmp/x.bmp; empty means the working directory. With
-// reportFailures false a missing picture is not reported (the caller has said so once).
-void setDataRoot(const std::string& directory, bool reportFailures = true);
+// loadBitmap("bmp/x.bmp") reads bmp/x.bmp under the data root (platform/data_root.h).
+// With false a missing picture is not reported (the caller has said once that none is there).
+void setLoadFailuresReported(bool reported);
 Surface loadBitmap(const char* fileName);
 void releaseSurface(Surface surface);
+// Surfaces made and not yet released: a scene's leave brings it back to what it was before
+// its enter.
+int liveSurfaceCount();
 
 void beginFrame();
 // A run that shows and saves no picture (headless, no snapshot) may leave the back buffer

@@ -34,3 +34,6 @@ class ResultScene : public Scene {
     int16_t orbitPhase;
     int32_t newBest;
 };
+
+// The run's result scene, from its row of sceneTable; null outside a run.
+inline ResultScene* resultScene = nullptr;

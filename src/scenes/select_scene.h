@@ -61,3 +61,6 @@ class SelectScene : public Scene {
     int16_t highlightVX; // always even
     int16_t highlightVY;
 };
+
+// The run's select scene, from its row of sceneTable; null outside a run.
+inline SelectScene* selectScene = nullptr;

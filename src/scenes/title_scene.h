@@ -38,3 +38,6 @@ class TitleScene : public Scene {
     int16_t order[TitleWordPointCount];
     int16_t phaseFrame;
 };
+
+// The run's title scene, from its row of sceneTable; null outside a run.
+inline TitleScene* titleScene = nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data_root.h"
 #include "platform/display.h"
 #include "platform/headless_backend.h"
 
@@ -180,6 +181,54 @@ TEST_F(DisplayFixture, CellsAreClippedToThePictureAndTheScreen) {
             << c.what;
     }
     releaseSurface(s);
+}
+
+// The fixture's background is the one surface before each step; the count after it is the
+// steps' own arithmetic: one for each surface made, one less for each released.
+TEST_F(DisplayFixture, TheLiveCountFollowsEverySurfaceMadeAndReleased) {
+    setDataRoot(RINGS_RUN_DIR);
+    ::testing::internal::CaptureStderr();
+    struct Step {
+        const char* what;
+        Surface (*make)();
+        int live; // after making it
+    };
+    const Step steps[] = {
+        {"created", [] { return createSurface(4, 4); }, 2},
+        {"loaded", [] { return loadBitmap("bmp/shot.bmp"); }, 2},
+        {"loaded again, from the decoded copy", [] { return loadBitmap("bmp/shot.bmp"); }, 2},
+        {"a file that is not there", [] { return loadBitmap("bmp/none.bmp"); }, 1},
+        {"of no size", [] { return createSurface(0, 4); }, 1},
+    };
+    for (const Step& step : steps) {
+        ASSERT_EQ(liveSurfaceCount(), 1) << step.what;
+        Surface surface = step.make();
+        EXPECT_EQ(liveSurfaceCount(), step.live) << step.what;
+        releaseSurface(surface);
+        EXPECT_EQ(liveSurfaceCount(), 1) << step.what << ", released";
+        releaseSurface(surface); // twice: nothing more goes
+        EXPECT_EQ(liveSurfaceCount(), 1) << step.what << ", released twice";
+    }
+    ::testing::internal::GetCapturedStderr();
+    setDataRoot("");
+    createSurface(2, 2);
+    shutdownDisplay();
+    EXPECT_EQ(liveSurfaceCount(), 0);
+}
+
+// A second game in the process (the page, the tests) hears again about a picture that is
+// missing, once.
+TEST_F(DisplayFixture, AfterShutdownAMissingPictureIsReportedAgain) {
+    const std::string line = "rings: cannot load bmp/none.bmp: no such file\n";
+    for (const char* game : {"first game", "second game"}) {
+        ::testing::internal::CaptureStderr();
+        for (int entry = 0; entry < 3; ++entry) {
+            releaseSurface(loadBitmap("bmp/none.bmp"));
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line) << game;
+        shutdownDisplay();
+        ASSERT_TRUE(initDisplay(backend, 640, 480, 16));
+    }
 }
 
 TEST_F(DisplayFixture, BitmapsAreReadUnderTheDataRoot) {

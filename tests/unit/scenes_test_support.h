@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/scene.h"
+#include "app/scene_table.h"
 #include "platform/display.h"
 #include "platform/headless_backend.h"
 #include "platform/input.h"
@@ -34,10 +35,9 @@ class HeldButtons final : public InputSource {
 class SceneTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedTitle = titleScene;
-        savedSelect = selectScene;
-        savedGame = gameScene;
-        savedResult = resultScene;
+        for (const SceneRow& row : sceneTable) {
+            savedGlobals.push_back(row.global());
+        }
         savedCurrent = currentScene;
         savedPending = pendingScene;
         savedSource = inputSource();
@@ -46,10 +46,9 @@ class SceneTest : public ::testing::Test {
         clearInput();
     }
     void TearDown() override {
-        titleScene = savedTitle;
-        selectScene = savedSelect;
-        gameScene = savedGame;
-        resultScene = savedResult;
+        for (size_t i = 0; i < sceneTable.size(); ++i) {
+            sceneTable[i].setGlobal(savedGlobals[i]);
+        }
         currentScene = savedCurrent;
         pendingScene = savedPending;
         setInputSource(savedSource);
@@ -59,10 +58,7 @@ class SceneTest : public ::testing::Test {
     HeldButtons buttons;
 
   private:
-    TitleScene* savedTitle = nullptr;
-    SelectScene* savedSelect = nullptr;
-    GameScene* savedGame = nullptr;
-    ResultScene* savedResult = nullptr;
+    std::vector<Scene*> savedGlobals;
     Scene* savedCurrent = nullptr;
     Scene* savedPending = nullptr;
     InputSource* savedSource = nullptr;

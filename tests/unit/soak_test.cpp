@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/script.h"
 #include "app/shell.h"
 #include "game/game_scene.h"
+#include "platform/display.h"
 #include "platform/headless_backend.h"
 #include "proof_replay_support.h"
 #include "scenes/result_scene.h"
@@ -99,6 +101,7 @@ class InvariantChecker final : public FrameObserver {
     void frameRan(uint64_t frame, const Scene* scene) override {
         ++frames;
         noteRises();
+        checkSurfaces(*scene, frame);
         if (scene == gameScene) {
             checkGame(*gameScene, frame);
             ++gameFrames;
@@ -201,6 +204,17 @@ class InvariantChecker final : public FrameObserver {
         stagesPlayed[g.stage] = true;
     }
 
+    // Every frame of a scene, in every run, finds as many surfaces live as its first did: a
+    // leave that forgot one raises the count of every frame after it.
+    void checkSurfaces(const Scene& scene, uint64_t frame) {
+        const auto [held, first] = surfacesOf.try_emplace(scene.traceName(), liveSurfaceCount());
+        if (!first && held->second != liveSurfaceCount()) {
+            fail(std::string(scene.traceName()) + " frame with " +
+                     std::to_string(liveSurfaceCount()) + " surfaces live, not " +
+                     std::to_string(held->second),
+                 frame);
+        }
+    }
     void expectIn(int value, int low, int high, const char* what, uint64_t frame) {
         if (value < low || value > high) {
             fail(std::string(what) + " = " + std::to_string(value), frame);
@@ -220,6 +234,7 @@ class InvariantChecker final : public FrameObserver {
     std::vector<Rise> rises;
     uint32_t table[StageCount] = {};
     bool firstFrame = true;
+    std::map<std::string, int> surfacesOf; // by the scene's trace name
 };
 
 } // namespace

@@ -11,25 +11,24 @@
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 #include "scenes/title_scene.h"
+#include "scenes_test_support.h"
 
 namespace {
 
 // The scene globals and the generator point at the test's own objects, then go back.
-class TraceTest : public ::testing::Test {
+class TraceTest : public SceneTest {
   protected:
     void SetUp() override {
-        saved = {titleScene, selectScene, gameScene, resultScene, randomState};
+        SceneTest::SetUp();
+        savedRandomState = randomState;
         titleScene = &title;
         selectScene = &select;
         gameScene = game.get();
         resultScene = &result;
     }
     void TearDown() override {
-        titleScene = saved.title;
-        selectScene = saved.select;
-        gameScene = saved.game;
-        resultScene = saved.result;
-        randomState = saved.rng;
+        randomState = savedRandomState;
+        SceneTest::TearDown();
     }
 
     TitleScene title{};
@@ -38,13 +37,7 @@ class TraceTest : public ::testing::Test {
     ResultScene result{};
 
   private:
-    struct {
-        TitleScene* title;
-        SelectScene* select;
-        GameScene* game;
-        ResultScene* result;
-        uint32_t rng;
-    } saved{};
+    uint32_t savedRandomState = 0;
 };
 
 TEST_F(TraceTest, TitleLine) {
