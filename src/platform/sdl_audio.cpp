@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "platform/frame_sound.h"
+#include "platform/monotonic_clock.h"
 
 namespace {
 
@@ -52,15 +54,44 @@ void chooseAudioDrivers() {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, list.empty() ? "none" : list.c_str());
 }
 
-SDL_AudioDeviceID openDevice(SDL_AudioSpec& have, std::string& error) {
+// How many frames the device is asked for at a time. 10 ms: a whole number of milliseconds,
+// which drivers that pace themselves by sleeping (SDL's disk writer among them) keep exactly,
+// and small beside the two frames the sound may lag the picture. A sound server's stream must
+// hold more, or the server runs dry between two of its requests when the machine is busy (20 ms
+// gave a fifth of the dropouts of 10 ms through PulseAudio under load; 30 ms passes 60 ms of
+// latency).
+struct DriverBuffer {
+    const char* driver;
+    int frames;
+};
+constexpr DriverBuffer DriverBuffers[] = {{"pulseaudio", PreferredRate / 50},
+                                          {"pipewire", PreferredRate / 50}};
+constexpr int DefaultBufferFrames = PreferredRate / 100;
+
+int bufferFrames(const char* driver) {
+    for (const DriverBuffer& row : DriverBuffers) {
+        if (driver != nullptr && std::strcmp(driver, row.driver) == 0) {
+            return row.frames;
+        }
+    }
+    return DefaultBufferFrames;
+}
+
+uint64_t steadyMicros() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+SDL_AudioDeviceID openDevice(SDL_AudioCallback callback, void* userdata, SDL_AudioSpec& have,
+                             std::string& error) {
     SDL_AudioSpec want{};
     want.freq = PreferredRate;
     want.format = AUDIO_S16SYS;
     want.channels = Channels;
-    // 10 ms: a whole number of milliseconds, which drivers that pace themselves by sleeping
-    // (SDL's disk writer among them) keep exactly.
-    want.samples = PreferredRate / 100;
-    want.callback = nullptr; // fed with SDL_QueueAudio from the frame loop
+    want.samples = static_cast<Uint16>(bufferFrames(SDL_GetCurrentAudioDriver()));
+    want.callback = callback;
+    want.userdata = userdata;
     SDL_AudioDeviceID device =
         SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device != 0 && have.freq != PreferredRate && have.freq != FallbackRate) {
@@ -86,32 +117,51 @@ class SdlAudio final : public SoundListener {
     void framesStopped() override;
 
   private:
+    static void SDLCALL fill(void* self, Uint8* stream, int bytes);
     bool start();
-    void reportLatency() const;
+    void report() const;
 
     AudioSettings settings;
     bool tried = false;
     SDL_AudioDeviceID device = 0;
     int rate = PreferredRate;
     int deviceFrames = 0;
+    // Made once the device says how much it asks for at a time, before it starts asking.
     std::unique_ptr<FrameSound> sound;
-    // From the frame's end to its sound reaching the speaker: what is queued ahead of it plus
-    // the device's own buffer, in output frames.
-    uint64_t latencySum = 0;
-    int latencyMax = 0;
-    uint64_t latencyCount = 0;
+    bool threadRaised = false; // touched by the device's thread alone
 };
 
 SdlAudio::~SdlAudio() {
     if (device == 0) {
         return;
     }
-    const char* report = std::getenv("RINGS_REPORT_AUDIO_LATENCY");
-    if (report != nullptr && std::strcmp(report, "1") == 0) {
-        reportLatency();
+    // Closing the device in mid-sound would break it off with a click: fade out first, and let
+    // the device play the fade (a buffer of its own and as much again in a sound server).
+    sound->framesStopped();
+    for (int waited = 0; waited < 200 && !sound->resting(); waited += 5) {
+        SDL_Delay(5);
     }
-    SDL_CloseAudioDevice(device);
+    SDL_Delay(static_cast<Uint32>(2 * 1000 * deviceFrames / rate));
+    SDL_CloseAudioDevice(device); // its thread has stopped once this returns
+    const char* wanted = std::getenv("RINGS_REPORT_AUDIO_LATENCY");
+    if (wanted != nullptr && std::strcmp(wanted, "1") == 0) {
+        report();
+    }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// On the device's own thread.
+void SDLCALL SdlAudio::fill(void* self, Uint8* stream, int bytes) {
+    auto* audio = static_cast<SdlAudio*>(self);
+    if (!audio->threadRaised) {
+        // The sound is mixed here, so a busy machine must keep this thread from its next
+        // buffer no more than the frame loop from its frame (SDL's own request, a higher nice
+        // level, still yields to every thread that runs in real time).
+        audio->threadRaised = true;
+        raiseThreadPriority();
+    }
+    audio->sound->render(reinterpret_cast<int16_t*>(stream),
+                         bytes / static_cast<int>(Channels * sizeof(int16_t)), steadyMicros());
 }
 
 bool SdlAudio::start() {
@@ -129,7 +179,7 @@ bool SdlAudio::start() {
     }
     SDL_AudioSpec have{};
     std::string error;
-    device = openDevice(have, error);
+    device = openDevice(fill, this, have, error);
     if (device == 0) {
         std::fprintf(stderr, "rings: no sound: cannot open an audio device: %s\n", error.c_str());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -137,7 +187,7 @@ bool SdlAudio::start() {
     }
     rate = have.freq;
     deviceFrames = have.samples;
-    sound = std::make_unique<FrameSound>(rate, settings.muted, settings.volume);
+    sound = std::make_unique<FrameSound>(rate, deviceFrames, settings.muted, settings.volume);
     // No sounds anywhere is one line; a damaged or incomplete set is one line naming its first
     // bad file, and the clips that did load still play.
     if (settings.soundDirectory.empty()) {
@@ -157,42 +207,34 @@ void SdlAudio::muteToggled() {
     }
 }
 
-// What is still queued would break off in mid-sound; a short fade takes its place. The music
-// then resumes a little past where it was heard, by at most what was queued (under 40 ms).
 void SdlAudio::framesStopped() {
-    if (device == 0) {
-        return;
+    if (device != 0) {
+        sound->framesStopped();
     }
-    SDL_ClearQueuedAudio(device);
-    const int faded = sound->fadeOut();
-    SDL_QueueAudio(device, sound->samples(), static_cast<Uint32>(faded * Channels * 2));
 }
 
 void SdlAudio::soundsOfFrame(uint64_t, const SoundCue* cues, int count) {
     if (device == 0 && (tried || !start())) {
         return;
     }
-    const int queued = static_cast<int>(SDL_GetQueuedAudioSize(device) / (Channels * 2));
-    latencySum += static_cast<uint64_t>(queued + deviceFrames);
-    latencyMax = std::max(latencyMax, queued + deviceFrames);
-    ++latencyCount;
-    const int mixed = sound->afterFrame(cues, count, queued);
-    if (mixed > 0) {
-        SDL_QueueAudio(device, sound->samples(), static_cast<Uint32>(mixed * Channels * 2));
-    }
+    sound->afterFrame(cues, count, steadyMicros());
 }
 
-void SdlAudio::reportLatency() const {
-    if (latencyCount == 0) {
+void SdlAudio::report() const {
+    const SoundFigures f = sound->figures();
+    if (f.frames == 0) {
         return;
     }
-    const double perFrame = 1000.0 / rate;
     std::fprintf(stderr,
                  "rings: audio latency: mean %.1f ms, max %.1f ms over %llu frames "
-                 "(%d Hz, device buffer %d frames)\n",
-                 perFrame * static_cast<double>(latencySum) / static_cast<double>(latencyCount),
-                 perFrame * latencyMax, static_cast<unsigned long long>(latencyCount), rate,
-                 deviceFrames);
+                 "(%d Hz, device buffer %d frames); underruns %llu (longest wait of the device "
+                 "%.1f ms; %llu frames waited on it, at most %.1f ms); cues dropped %llu; "
+                 "device start %.1f ms\n",
+                 f.meanMilliseconds, f.maxMilliseconds, static_cast<unsigned long long>(f.frames),
+                 rate, deviceFrames, static_cast<unsigned long long>(f.lateCalls),
+                 f.longestGapMilliseconds, static_cast<unsigned long long>(f.framesOnLateDevice),
+                 f.lateDeviceMilliseconds, static_cast<unsigned long long>(f.droppedCues),
+                 f.startMilliseconds);
 }
 
 } // namespace

@@ -14,8 +14,9 @@ struct AudioSettings {
 };
 
 // With the first frame, opens the device (signed 16-bit stereo at 48 kHz, or 44.1 kHz where only
-// that is offered) and reads the clips. Each frame then plays its cues and queues about one
-// frame of sound, so the output stays within two frames of the picture and falls silent while
-// no frames run (paused, or the window inactive), the music resuming where it was. With no
+// that is offered) and reads the clips. Each frame then plays its cues and tops up the ring the
+// device's callback reads from, so the output rides out a late frame, stays within two frames of
+// the picture and falls silent while no frames run (paused, or the window inactive), the music
+// resuming where it was. With no
 // device, or one that fails, it says so in one line on stderr and the game plays on silently.
 std::unique_ptr<SoundListener> openSdlAudio(const AudioSettings& settings);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sound a player hears, through SDL's disk audio driver: the recorded clear of the first stage
-# played in a real window under Xvfb. The output carries the music, stands out where the sound
-# log has effects and is never clipped; the sound reaches the device within two frames; with
+# and a tour of the title, the grid and four stages played in a real window under Xvfb. The
+# output carries the music, stands out where the sound log has effects, is never clipped and
+# never drops out; the sound reaches the device within two frames; with
 # --mute it is all silence; with no audio device the game says so in one line and plays on; and
 # every run's trace is the trace of the same script run headless, its sound log that run's log.
 # A pause of the stage (P) is heard as silence, faded into and out of.
@@ -14,6 +15,7 @@ source "$(dirname "$0")/lib/x_session.sh"
 rings=$(realpath "$1")
 run_dir=$(realpath "$2")
 input=$(realpath "$3/scripts/screenshots/clear-stage-1.txt")
+tour=$(realpath "$(dirname "$0")/lib/stage_tour.txt")
 checker=$(dirname "$rings")/../tests/audio_check
 if [ ! -x "$rings" ] || [ ! -x "$checker" ]; then
     echo "FAIL: no rings binary at $1 or no audio_check beside the tests"
@@ -35,12 +37,12 @@ new_workdir() {
     ln -s "$run_dir/sound" "$tmp/$1/sound"
 }
 
-# window_run NAME VAR=VALUE... -- ARGS...: the script in a window on a private Xvfb of its own,
-# so that runs side by side never take each other's focus; in the background, leaving rc,
+# window_run NAME SCRIPT VAR=VALUE... -- ARGS...: the script in a window on a private Xvfb of its
+# own, so that runs side by side never take each other's focus; in the background, leaving rc,
 # stdout and stderr.
 window_run() {
-    local name=$1 work="$tmp/$1"
-    shift
+    local name=$1 work="$tmp/$1" script=$2
+    shift 2
     local settings=()
     while [ "$1" != "--" ]; do
         settings+=("$1")
@@ -56,17 +58,19 @@ window_run() {
             exit
         fi
         cd "$work" && env "${settings[@]}" timeout 120 "$rings" --window --scale 1 \
-            --input "$input" --trace trace.jsonl "$@" >stdout 2>stderr
+            --input "$script" --trace trace.jsonl "$@" >stdout 2>stderr
         echo $? >rc
     ) &
 }
 
 # The run that is listened to goes alone, so that nothing else keeps it from its pace.
-window_run played SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw RINGS_REPORT_AUDIO_LATENCY=1 \
+window_run played "$input" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw \
+    RINGS_REPORT_AUDIO_LATENCY=1 \
     -- --sound-log sound.log
 wait
-window_run muted SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw -- --mute
-window_run deviceless SDL_AUDIODRIVER=no-such-driver --
+window_run muted "$input" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw -- --mute
+window_run tour "$tour" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw -- --sound-log sound.log
+window_run deviceless "$input" SDL_AUDIODRIVER=no-such-driver --
 # A pause: P a second and a half into the stage, P again a second and a half later.
 new_workdir paused
 printf 'seed 0\n- x2\nF\n-\nF\n- x150\n' >"$tmp/paused/script.txt"
@@ -93,12 +97,15 @@ printf 'seed 0\n- x2\nF\n-\nF\n- x150\n' >"$tmp/paused/script.txt"
 new_workdir headless
 (cd "$tmp/headless" && "$rings" --headless --input "$input" --trace trace.jsonl \
     --sound-log sound.log >stdout 2>stderr; echo $? >rc)
+new_workdir headless-tour
+(cd "$tmp/headless-tour" && "$rings" --headless --input "$tour" --trace trace.jsonl \
+    --sound-log sound.log >/dev/null 2>&1)
 new_workdir headless-paused
 (cd "$tmp/headless-paused" && "$rings" --headless --input "$tmp/paused/script.txt" \
     --trace trace.jsonl >/dev/null 2>&1)
 wait
 
-for run in played muted deviceless paused headless; do
+for run in played muted deviceless paused headless tour; do
     [ "$(cat "$tmp/$run/rc" 2>/dev/null)" = 0 ] ||
         fail "$run: exit code $(cat "$tmp/$run/rc" 2>/dev/null) ($(head -c 300 "$tmp/$run/stderr"))"
 done
@@ -113,12 +120,20 @@ for run in played muted deviceless; do
 done
 cmp -s "$tmp/headless/sound.log" "$tmp/played/sound.log" ||
     fail "the window's sound log differs from the headless run's"
+cmp -s "$tmp/headless-tour/trace.jsonl" "$tmp/tour/trace.jsonl" ||
+    fail "tour: the trace differs from the headless run's"
+cmp -s "$tmp/headless-tour/sound.log" "$tmp/tour/sound.log" ||
+    fail "tour: the window's sound log differs from the headless run's"
 grep -q '^[0-9]* split-4$' "$tmp/headless/sound.log" || fail "no split in the sound log"
 
 # What the player heard.
 heard=$("$checker" play "$tmp/played/out.raw" "$frames" "$tmp/played/sound.log") ||
     fail "the played sound: $(echo "$heard" | grep FAIL)"
 echo "played: $(echo "$heard" | tr '\n' ';')"
+for run in played tour; do
+    gaps=$("$checker" gaps "$tmp/$run/out.raw") || fail "$run: the sound drops out: $gaps"
+    echo "$run: $(echo "$gaps" | tail -1)"
+done
 latency=$(sed -n 's/^rings: audio latency: .*max \([0-9.]*\) ms.*/\1/p' "$tmp/played/stderr")
 echo "latency: $(grep '^rings: audio latency' "$tmp/played/stderr")"
 { [ -n "$latency" ] && awk -v l="$latency" 'BEGIN { exit !(l <= 60) }'; } ||

@@ -4,6 +4,10 @@
 //   audio_check play RAW FRAMES LOG   never clipped, the music under the whole run, and the
 //                                     sound louder where the sound log has an effect
 //   audio_check pause RAW SECONDS     a silence that long in mid-run, faded into and out of
+//   audio_check gaps RAW              no dropout: no run of exact zeros broken into or out of
+//                                     mid-sound, no step far above the sound around it
+//   audio_check tone SECONDS          writes a steady 440 Hz tone in that format to stdout, for
+//                                     a plain client to play beside the game
 //
 // The file's time runs with the device, which keeps its own clock, so frame N is found at
 // N / FRAMES of the way through the file. Prints what it measured; exit 1 on a failed check.
@@ -34,15 +38,26 @@ struct Block {
     double rms = 0.0;
 };
 
-std::vector<int16_t> readLeft(const char* path) {
+// Both channels, interleaved.
+std::vector<int16_t> readStereo(const char* path) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                   std::istreambuf_iterator<char>()};
-    std::vector<int16_t> left;
-    for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+    std::vector<int16_t> stereo;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const auto lo = static_cast<uint8_t>(bytes[i]);
         const auto hi = static_cast<uint8_t>(bytes[i + 1]);
-        left.push_back(static_cast<int16_t>(lo | (hi << 8)));
+        stereo.push_back(static_cast<int16_t>(lo | (hi << 8)));
+    }
+    stereo.resize(stereo.size() / 2 * 2);
+    return stereo;
+}
+
+std::vector<int16_t> readLeft(const char* path) {
+    const std::vector<int16_t> stereo = readStereo(path);
+    std::vector<int16_t> left;
+    for (size_t i = 0; i < stereo.size(); i += 2) {
+        left.push_back(stereo[i]);
     }
     return left;
 }
@@ -202,6 +217,110 @@ int pause(const char* path, double seconds) {
     return ok ? 0 : 1;
 }
 
+// A dropout is sound that breaks off: the output ran dry (exact zeros on both channels, for a
+// sixth of a millisecond or more) while the half millisecond on either side was still loud, or
+// the wave jumped by far more than it moves anywhere near. A pause, a fanfare's end or the start
+// fade into and out of their silences, so their edges are quiet.
+constexpr size_t GapFrames = 8;
+constexpr size_t EdgeFrames = 24;
+constexpr int EdgeLevel = 1000; // a fade's last half millisecond stays under this
+constexpr int StepLevel = 6000; // a jump this big, at least,
+constexpr int StepRatio = 4;    // and this many times the biggest step 5 ms around it
+constexpr size_t StepReach = 240;
+
+int peakAround(const std::vector<int16_t>& stereo, size_t from, size_t to) {
+    int peak = 0;
+    for (size_t i = from; i < to && i < stereo.size() / 2; ++i) {
+        peak = std::max({peak, std::abs(static_cast<int>(stereo[2 * i])),
+                         std::abs(static_cast<int>(stereo[2 * i + 1]))});
+    }
+    return peak;
+}
+
+long brokenSilences(const std::vector<int16_t>& stereo, size_t& longest) {
+    const size_t frames = stereo.size() / 2;
+    long broken = 0;
+    for (size_t i = 0; i < frames;) {
+        if (stereo[2 * i] != 0 || stereo[2 * i + 1] != 0) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < frames && stereo[2 * end] == 0 && stereo[2 * end + 1] == 0) {
+            ++end;
+        }
+        const int before = i > 0 ? peakAround(stereo, i - std::min(i, EdgeFrames), i) : 0;
+        const int after = end < frames ? peakAround(stereo, end, end + EdgeFrames) : 0;
+        if (end - i >= GapFrames && std::max(before, after) > EdgeLevel) {
+            broken += 1;
+            longest = std::max(longest, end - i);
+            if (broken <= 5) {
+                std::printf("dropout at %.4f s: %zu frames, edges %d and %d\n", i / 48000.0,
+                            end - i, before, after);
+            }
+        }
+        i = end;
+    }
+    return broken;
+}
+
+long jumps(const std::vector<int16_t>& stereo) {
+    const size_t frames = stereo.size() / 2;
+    long found = 0;
+    for (int channel = 0; channel < 2; ++channel) {
+        std::vector<int> steps(frames, 0);
+        for (size_t i = 1; i < frames; ++i) {
+            steps[i] = std::abs(stereo[2 * i + channel] - stereo[2 * i - 2 + channel]);
+        }
+        for (size_t i = 1; i < frames; ++i) {
+            if (steps[i] < StepLevel) {
+                continue;
+            }
+            int around = 0;
+            for (size_t j = i > StepReach ? i - StepReach : 1; j < std::min(frames, i + StepReach);
+                 ++j) {
+                around = j + 1 < i || j > i + 1 ? std::max(around, steps[j]) : around;
+            }
+            if (steps[i] > StepRatio * around) {
+                found += 1;
+                if (found <= 5) {
+                    std::printf("jump at %.4f s: %d against %d around it\n", i / 48000.0, steps[i],
+                                around);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+int tone(double seconds) {
+    const long frames = static_cast<long>(seconds * 48000);
+    std::vector<int16_t> stereo;
+    for (long i = 0; i < frames; ++i) {
+        const auto v =
+            static_cast<int16_t>(std::lround(8000.0 * std::sin(i * 2.0 * M_PI * 440 / 48000)));
+        stereo.push_back(v);
+        stereo.push_back(v);
+    }
+    return std::fwrite(stereo.data(), sizeof(int16_t), stereo.size(), stdout) == stereo.size() ? 0
+                                                                                               : 1;
+}
+
+int gaps(const char* path) {
+    const std::vector<int16_t> stereo = readStereo(path);
+    size_t longest = 0;
+    const long silences = brokenSilences(stereo, longest);
+    const long steps = jumps(stereo);
+    std::printf("seconds %.2f; dropouts %ld (broken silences %ld, longest %.1f ms; jumps %ld)\n",
+                static_cast<double>(stereo.size() / 2) / 48000.0, silences + steps, silences,
+                static_cast<double>(longest) / 48.0, steps);
+    if (stereo.size() < 2 * 48000) {
+        std::printf("FAIL: under a second of sound\n");
+        return 1;
+    }
+    return silences + steps == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -212,9 +331,16 @@ int main(int argc, char** argv) {
     if (mode == "pause" && argc == 4) {
         return pause(argv[2], std::atof(argv[3]));
     }
+    if (mode == "tone" && argc == 3) {
+        return tone(std::atof(argv[2]));
+    }
+    if (mode == "gaps" && argc == 3) {
+        return gaps(argv[2]);
+    }
     if (mode == "play" && argc == 5) {
         return play(argv[2], std::atol(argv[3]), argv[4]);
     }
-    std::fprintf(stderr, "usage: audio_check silent RAW | play RAW FRAMES LOG | pause RAW S\n");
+    std::fprintf(stderr, "usage: audio_check silent RAW | play RAW FRAMES LOG | pause RAW S |"
+                         " gaps RAW | tone S\n");
     return 2;
 }

@@ -313,52 +313,111 @@ TEST(SoundPlayer, MusicFollowsTheScreens) {
     EXPECT_NEAR(level(), 1000, 1);
 }
 
-// Fed after every frame, the output is topped up to a frame and a quarter (1800 frames at
-// 48 kHz, 1653 at 44.1 kHz), never more than two frames at once, and the frame's cues start
-// at the head of what is mixed.
-TEST(FrameSound, TopsTheOutputUpToAFrameAndAQuarter) {
-    struct Case {
-        int rate;
-        int queued;
-        int mixed;
-    };
-    const Case cases[] = {{48000, 0, 1800}, {48000, 1000, 800},   {48000, 1800, 0},
-                          {48000, 5000, 0}, {48000, -9000, 2880}, {44100, 0, 1653},
-                          {44100, 1653, 0}};
-    for (const Case& c : cases) {
-        FrameSound sound(c.rate, false, 100);
-        EXPECT_EQ(sound.afterFrame(nullptr, 0, c.queued), c.mixed) << c.rate << " " << c.queued;
+namespace {
+
+// The left channel of one render of `frames` stereo frames; the right must be the same.
+std::vector<int> renderLeft(FrameSound& sound, int frames, uint64_t micros) {
+    std::vector<int16_t> stereo(2 * static_cast<size_t>(frames), 77);
+    sound.render(stereo.data(), frames, micros);
+    std::vector<int> left;
+    for (int i = 0; i < frames; ++i) {
+        EXPECT_EQ(stereo[2 * i], stereo[2 * i + 1]) << i;
+        left.push_back(stereo[2 * i]);
     }
-    FrameSound sound(48000, false, 100);
-    sound.clips().setClip(Clip::Shot, std::vector<int16_t>(100, 2000));
-    const SoundCue shot{SoundEvent::Shot, 0};
-    ASSERT_EQ(sound.afterFrame(&shot, 1, 0), 1800);
-    EXPECT_NEAR(sound.samples()[0], 2000, 1);
-    EXPECT_NEAR(sound.samples()[2 * 99 + 1], 2000, 1);
-    EXPECT_EQ(sound.samples()[2 * 100], 0);
-    sound.toggleMute();
-    ASSERT_EQ(sound.afterFrame(&shot, 1, 0), 1800);
-    EXPECT_LT(std::abs(sound.samples()[2 * 99]), 2000) << "fading out";
-    EXPECT_EQ(sound.samples()[2 * 1799], 0);
+    return left;
 }
 
-// When frames stop, two thirds of a frame (20 ms) fade what plays to silence, and the next
-// frame's sound comes back in smoothly rather than at full level.
+} // namespace
+
+// A frame's cues start at the head of the next buffer the device asks for, whatever its size;
+// and when the next frame is late the device still gets the music, never a gap.
+TEST(FrameSound, CuesStartWithTheNextBufferAndALateFrameLeavesNoGap) {
+    FrameSound sound(48000, 480, false, 100);
+    sound.clips().setClip(Clip::Shot, std::vector<int16_t>(100, 2000));
+    sound.clips().setClip(Clip::MenuMusic, std::vector<int16_t>(48000, 500));
+    const SoundCue cues[] = {{SoundEvent::MenuMusic, 0}, {SoundEvent::Shot, 0}};
+    std::vector<int> out = renderLeft(sound, 300, 1000);
+    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0) << "nothing asked for yet";
+    sound.afterFrame(cues, 2, 2000);
+    out = renderLeft(sound, 1000, 3000);
+    EXPECT_NEAR(out[0], 2000, 1) << "the shot at the head, the music fading in under it";
+    EXPECT_NEAR(out[99], 2000 + 99 * 500 / 960, 2);
+    EXPECT_NEAR(out[999], 500, 1);
+    // Ten buffers and no frame: the music goes on.
+    for (int call = 0; call < 10; ++call) {
+        out = renderLeft(sound, 480, 13000 + 10000 * static_cast<uint64_t>(call));
+        ASSERT_EQ(*std::min_element(out.begin(), out.end()), 500) << call;
+    }
+    sound.toggleMute();
+    out = renderLeft(sound, 1000, 200000);
+    EXPECT_EQ(out.back(), 0) << "muted";
+}
+
+// When frames stop, two thirds of a frame (960 frames at 48 kHz) fade what plays to silence,
+// the mixer then rests with the music in its place, and the next frame fades back in.
 TEST(FrameSound, FadesOutWhenFramesStopAndBackInAfter) {
-    FrameSound sound(48000, false, 100);
+    FrameSound sound(48000, 480, false, 100);
     sound.clips().setClip(Clip::MenuMusic, std::vector<int16_t>(48000, 4000));
     const SoundCue music{SoundEvent::MenuMusic, 0};
-    ASSERT_EQ(sound.afterFrame(&music, 1, 0), 1800);
-    EXPECT_NEAR(sound.samples()[2 * 1799], 4000, 1);
-    ASSERT_EQ(sound.fadeOut(), 960);
-    EXPECT_NEAR(sound.samples()[0], 4000, 20);
-    EXPECT_EQ(sound.samples()[2 * 959], 0);
+    renderLeft(sound, 480, 0); // the device's first call: silence until it asks again in time
+    sound.afterFrame(&music, 1, 0);
+    std::vector<int> out = renderLeft(sound, 2880, 0);
+    EXPECT_NEAR(out.back(), 4000, 1);
+    sound.framesStopped();
+    out = renderLeft(sound, 2000, 0);
+    EXPECT_NEAR(out[0], 4000, 20);
+    EXPECT_EQ(out[959], 0);
     // Within the last 2 ms (96 frames) a tenth of the level at most.
-    EXPECT_LE(std::abs(sound.samples()[2 * (960 - 96)]), 400);
-    for (int i = 1; i < 960; ++i) {
-        ASSERT_LE(std::abs(sound.samples()[2 * i] - sound.samples()[2 * i - 2]), 20) << i;
+    EXPECT_LE(std::abs(out[960 - 96]), 400);
+    for (int i = 1; i < 2000; ++i) {
+        ASSERT_LE(std::abs(out[i] - out[i - 1]), 20) << i;
     }
-    ASSERT_EQ(sound.afterFrame(nullptr, 0, 0), 1800);
-    EXPECT_LT(sound.samples()[0], 100);
-    EXPECT_NEAR(sound.samples()[2 * 1799], 4000, 1);
+    EXPECT_EQ(*std::max_element(out.begin() + 960, out.end()), 0);
+    renderLeft(sound, 48000, 0); // resting: a second of silence, the loop in its place
+    sound.afterFrame(nullptr, 0, 0);
+    out = renderLeft(sound, 2880, 0);
+    EXPECT_LT(out[0], 100);
+    EXPECT_NEAR(out.back(), 4000, 1);
+}
+
+// The wait of each frame's sound is from its frame's end to the buffer that carries it, plus
+// the one buffer the device may still hold (10 ms at 480 frames, 48 kHz); a device call more
+// than two buffers after the last is an underrun, and a frame it takes waited on the device,
+// not on the game. Until the device has asked twice in time it gets silence, and the frames that
+// ended meanwhile count as its start, not as latency.
+TEST(FrameSound, MeasuresTheWaitOfEachFrameAndTheDevicesLateCalls) {
+    FrameSound sound(48000, 480, false, 100);
+    sound.clips().setClip(Clip::MenuMusic, std::vector<int16_t>(48000, 700));
+    const SoundCue music{SoundEvent::MenuMusic, 0};
+    struct Step {
+        uint64_t frameEnd; // 0: no frame before this call
+        uint64_t call;
+        bool heard; // the music in this call's buffer
+    };
+    const Step steps[] = {
+        {1000, 4000, false},   // the first call
+        {0, 600000, false},    // a server's slow start: still not in time
+        {31000, 610000, true}, // in time: the device runs; both frames are its start
+        {620000, 622000, true},
+        {0, 675000, true}, // 53 ms after the last: an underrun
+        {661000, 685000, true},
+        {700000, 760000, true}, // 75 ms after the last: the frame waited on the device
+    };
+    for (const Step& step : steps) {
+        if (step.frameEnd != 0) {
+            sound.afterFrame(&music, 1, step.frameEnd);
+        }
+        const std::vector<int> out = renderLeft(sound, 480, step.call);
+        EXPECT_EQ(*std::max_element(out.begin(), out.end()) > 0, step.heard) << step.call;
+    }
+    const SoundFigures f = sound.figures();
+    EXPECT_EQ(f.frames, 2u);
+    EXPECT_DOUBLE_EQ(f.meanMilliseconds, 10.0 + (2.0 + 24.0) / 2);
+    EXPECT_DOUBLE_EQ(f.maxMilliseconds, 10.0 + 24.0);
+    EXPECT_DOUBLE_EQ(f.startMilliseconds, 609.0) << "the frame that ended at 1 ms";
+    EXPECT_EQ(f.lateCalls, 2u);
+    EXPECT_DOUBLE_EQ(f.longestGapMilliseconds, 75.0);
+    EXPECT_EQ(f.framesOnLateDevice, 1u);
+    EXPECT_DOUBLE_EQ(f.lateDeviceMilliseconds, 60.0);
+    EXPECT_EQ(f.droppedCues, 0u);
 }
