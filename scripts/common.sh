@@ -31,7 +31,7 @@ ensure_packages() {
     fi
 }
 
-BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev libgtest-dev libbenchmark-dev
+BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev
     libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libseccomp-dev libssl-dev)
 TEST_PACKAGES=(xvfb xauth xdotool x11-apps x11-utils imagemagick openbox desktop-file-utils appstream man-db
     postgresql-15 sqlite3 wrk pulseaudio pulseaudio-utils)

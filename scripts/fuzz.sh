@@ -22,11 +22,16 @@ mkdir -p "$work/art"
 for picture in shot ring61 crash sball count; do
     cp "$build/run/bmp/$picture.bmp" "$work/art/"
 done
-for target in best_scores bmp script; do
+# The sound corpus starts from our own clips too: the three smallest the build just made.
+mkdir -p "$work/clips"
+find "$build/run/sound" -name "*.wav" -printf "%s %p\n" | sort -n | head -n 3 | cut -d" " -f2- |
+    xargs cp -t "$work/clips/"
+for target in best_scores bmp script wav; do
     corpus="$work/$target"
     mkdir -p "$corpus"
     [ -d "$RINGS_ROOT/fuzz/corpus/$target" ] && cp "$RINGS_ROOT/fuzz/corpus/$target"/* "$corpus/"
     [ "$target" = bmp ] && cp "$work/art"/* "$corpus/"
+    [ "$target" = wav ] && cp "$work/clips"/* "$corpus/"
     echo "fuzzing $target for ${seconds}s"
     ASAN_OPTIONS=detect_leaks=1:malloc_limit_mb=512 "$build/fuzz/fuzz_$target" \
         -max_total_time="$seconds" -rss_limit_mb=1024 -print_final_stats=0 \

@@ -58,6 +58,9 @@ int runHeard(const Options& options, Backend& backend, const RunRequest& request
         addSoundListener(&soundLog);
     }
     int exitCode = runGame(backend.services(), request);
+    if (exitCode == 0 && backend.cutShort()) {
+        exitCode = 3; // said on stderr already
+    }
 
     removeSoundListener(audio.get());
     removeSoundListener(&soundLog);

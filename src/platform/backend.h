@@ -75,4 +75,7 @@ class Backend {
   public:
     virtual ~Backend() = default;
     virtual Platform services() = 0;
+    // The system ended the run under the game (its display went away): the run went through its
+    // normal exit, but not as the player meant it, so it ends with exit code 3.
+    virtual bool cutShort() const { return false; }
 };

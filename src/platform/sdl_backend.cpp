@@ -1,6 +1,7 @@
 #include "platform/sdl_backend.h"
 
 #include "platform/monotonic_clock.h"
+#include "platform/sdl_display_loss.h"
 #include "platform/sdl_events.h"
 #include "platform/sdl_screen.h"
 
@@ -29,6 +30,7 @@ class SdlBackend final : public Backend {
     SdlBackend& operator=(const SdlBackend&) = delete;
 
     Platform services() override { return Platform{&screen, &screen, &events, &clock, &events}; }
+    bool cutShort() const override { return displayLost(); }
 
   private:
     SdlScreen screen;

@@ -1,5 +1,8 @@
 #include "platform/sdl_events.h"
 
+#include <cstdio>
+
+#include "platform/sdl_display_loss.h"
 #include "platform/sdl_screen.h"
 
 SystemEvent SdlEvents::windowEvent(const SDL_WindowEvent& e) {
@@ -77,6 +80,14 @@ SystemEvent SdlEvents::reportActivity() {
 }
 
 bool SdlEvents::nextEvent(SystemEvent& event) {
+    // The display is gone: the run ends as if the window were closed, saving and writing all.
+    if (displayLost() && !lossReported) {
+        lossReported = true;
+        closeReported = true;
+        std::fprintf(stderr, "rings: the display went away; the game ends here\n");
+        event = SystemEvent::CloseRequested;
+        return true;
+    }
     // Focus and pause come and go in any order; the shell hears whenever frames stop or resume,
     // in the pass of the event that made them (a pause that ends with its scene has none).
     if (pause.changed()) {

@@ -40,4 +40,5 @@ class SdlEvents final : public EventSource, public InputSource {
     PauseState pause;
     bool everActivated = false;
     bool closeReported = false;
+    bool lossReported = false;
 };

@@ -35,10 +35,15 @@ std::string configDirectory() {
 }
 
 void addMappingText(const std::string& text, const char* where) {
+    if (text.empty()) {
+        return; // nothing to add, and nothing wrong with that
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
     if (rw == nullptr || SDL_GameControllerAddMappingsFromRW(rw, 1) < 0) {
-        std::fprintf(stderr, "rings: ignoring the controller mappings in %s: %s\n",
-                     escaped(where).c_str(), SDL_GetError());
+        std::fprintf(stderr,
+                     "rings: ignoring the controller mappings in %s: SDL could not take "
+                     "them in\n",
+                     escaped(where).c_str());
     }
 }
 

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/sdl_display_loss.h"
+
 namespace {
 
 constexpr const char* WindowTitle = "DirectDraw Window";
@@ -142,6 +144,7 @@ bool SdlScreen::openWindow(std::string& error) {
     if (window == nullptr) {
         return false;
     }
+    watchDisplayLoss(window);
     // No text is typed into the game; this also keeps input methods out of the way.
     SDL_StopTextInput();
     return true;
@@ -164,8 +167,14 @@ bool SdlScreen::openDisplay(int width, int height, std::string& error) {
 
 void SdlScreen::destroyWindow() {
     // Hiding is enough for the player; the window itself goes with the backend.
-    if (window != nullptr) {
+    if (window != nullptr && !displayLost()) {
         SDL_HideWindow(window);
+    }
+}
+
+void SdlScreen::closeDisplay() {
+    if (!displayLost()) { // what the renderer holds goes with the process
+        shown.close();
     }
 }
 
@@ -184,6 +193,13 @@ void SdlScreen::present(const uint16_t* pixels, int pitchPixels) {
 }
 
 void SdlScreen::shutDown() {
+    if (displayLost()) {
+        // Closing SDL's X connections would call on a server that is gone, and Xlib exits from
+        // a failed call on one whose handler is not ours; the system takes them back at exit.
+        window = nullptr;
+        sdlStarted = false;
+        return;
+    }
     if (window != nullptr) {
         SDL_DestroyWindow(window);
         window = nullptr;

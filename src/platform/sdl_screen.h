@@ -26,7 +26,7 @@ class SdlScreen final : public GameWindow, public Presenter {
     bool startsActive() const override { return false; }
 
     bool openDisplay(int width, int height, std::string& error) override;
-    void closeDisplay() override { shown.close(); }
+    void closeDisplay() override;
     void restoreDisplay() override { shown.restore(); }
     void present(const uint16_t* pixels, int pitchPixels) override;
 

@@ -14,6 +14,7 @@
 #include "app/best_scores.h"
 #include "app/script.h"
 #include "platform/bmp_reader.h"
+#include "platform/wav_reader.h"
 
 namespace {
 
@@ -67,6 +68,18 @@ void replayScript(const Bytes& input) {
     }
 }
 
+// Read, with never more samples than the file holds bytes for, or refused in one line.
+void replayWav(const Bytes& input) {
+    std::vector<int16_t> samples;
+    std::string error;
+    if (decodeWav(input.data(), input.size(), samples, error)) {
+        EXPECT_LE(samples.size() * 2, input.size());
+    } else {
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
 struct Target {
     const char* name; // fuzz/fuzz_NAME.cpp, seeded from fuzz/corpus/NAME/
     void (*replay)(const Bytes&);
@@ -76,6 +89,7 @@ const Target targets[] = {
     {"best_scores", replayBestScores},
     {"bmp", [](const Bytes& input) { replayBmp(input); }},
     {"script", replayScript},
+    {"wav", replayWav},
 };
 
 } // namespace

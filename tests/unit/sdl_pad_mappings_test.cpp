@@ -122,6 +122,45 @@ TEST(PadMappingFileTest, OnlyARegularFileOfASaneSizeIsRead) {
     }
 }
 
+// What the player hears of a mapping file: nothing for one that is fine or empty, else one line
+// naming it with the game's own reason.
+TEST(PadMappingFileTest, AnEmptyFileIsSilentAndARefusalNamesTheFile) {
+    WorkingDirectory dir("rings-pad-refusals");
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& file);
+        const char* said; // after "rings: ignoring PATH"
+    };
+    const Case cases[] = {
+        {"empty", [](const fs::path& file) { writeFile(file, ""); }, nullptr},
+        {"only a comment", [](const fs::path& file) { writeFile(file, "# none yet\n"); }, nullptr},
+        {"a directory", [](const fs::path& file) { fs::create_directories(file); },
+         ": not a regular file"},
+        {"a FIFO", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+         ": not a regular file"},
+        {"five megabytes",
+         [](const fs::path& file) {
+             writeFile(file, "");
+             fs::resize_file(file, 5u * 1024 * 1024);
+         },
+         ": file too large"},
+    };
+    ScopedEnv config("XDG_CONFIG_HOME", (dir.path / "no-config").c_str());
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    for (const Case& c : cases) {
+        const fs::path file = dir.path / c.name / "gamecontrollerdb.txt";
+        fs::create_directories(file.parent_path());
+        c.make(file);
+        testing::internal::CaptureStderr();
+        addPadMappingFiles(file.string());
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, c.said == nullptr ? std::string()
+                                          : "rings: ignoring " + file.string() + c.said + "\n")
+            << c.name;
+    }
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
 // Mappings for devices that are never plugged in: their GUIDs are made up.
 constexpr const char* DataGuid = "03000000aaaa0000bbbb000000000000";
 constexpr const char* ConfigGuid = "03000000cccc0000dddd000000000000";
