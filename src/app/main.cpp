@@ -1,6 +1,7 @@
 // The entry point: the command line, then the shell with the SDL2 window or no window at all.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/run_setup.h"
 #include "app/sound_log.h"
 #include "app/stop_signals.h"
+#include "app/submit_run.h"
 #include "platform/display.h"
 #include "platform/headless_backend.h"
 #include "platform/sdl_audio.h"
@@ -72,6 +74,22 @@ int runHeard(const Options& options, Backend& backend, const RunRequest& request
     return exitCode;
 }
 
+// --submit: the board is --board, or else RINGS_BOARD; nothing is sent anywhere unless asked.
+int submit(const Options& options) {
+    SubmitRequest request;
+    request.stage = options.submitStage;
+    request.name = options.playerName;
+    const char* fromEnvironment = std::getenv("RINGS_BOARD");
+    request.board = options.boardGiven                                       ? options.boardUrl
+                    : fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment
+                                                                             : "";
+    if (request.board.empty()) {
+        printError("--submit: no board to send to: give --board URL or set RINGS_BOARD");
+        return 2;
+    }
+    return submitProof(request);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +108,9 @@ int main(int argc, char** argv) {
     useDataPlaces(findDataPlaces(currentEnvironment()));
     if (options.listProofs) {
         return printToStdout(listProofs());
+    }
+    if (options.submitStage >= 0) {
+        return submit(options);
     }
 
     // Everything that can be wrong with the input is found before any file is touched.

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/constants.h"
 #include "app/data_paths.h"
 #include "app/decimal.h"
 #include "app/quoted.h"
@@ -107,6 +108,42 @@ OptionsOutcome takeVolume(OptionCall& call) {
     return OptionsOutcome::Run;
 }
 
+OptionsOutcome takeSubmitStage(OptionCall& call) {
+    uint64_t number = 0;
+    if (!parseDecimal(call.value, StageCount - 1, number)) {
+        return refuseValue(call, "expected a stage from 0 to 19");
+    }
+    call.options.submitStage = static_cast<int>(number); // 0..19, checked above
+    return OptionsOutcome::Run;
+}
+
+OptionsOutcome takeBoard(OptionCall& call) {
+    if (call.value.empty()) {
+        return refuseValue(call, "expected the board's URL");
+    }
+    call.options.boardUrl = std::string(call.value);
+    call.options.boardGiven = true;
+    return OptionsOutcome::Run;
+}
+
+// As a board takes names: 1 to 16 letters, digits, spaces, '-' and '_', not all spaces.
+OptionsOutcome takeName(OptionCall& call) {
+    constexpr size_t MaxNameLength = 16;
+    const std::string_view name = call.value;
+    bool good = !name.empty() && name.size() <= MaxNameLength &&
+                name.find_first_not_of(' ') != std::string_view::npos;
+    for (char c : name) {
+        good = good && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_');
+    }
+    if (!good) {
+        return refuseValue(call, "expected 1 to 16 letters, digits, spaces, '-' and '_'");
+    }
+    call.options.playerName = std::string(name);
+    call.options.nameGiven = true;
+    return OptionsOutcome::Run;
+}
+
 OptionsOutcome showHelp(OptionCall& call) {
     call.message = usageText();
     return OptionsOutcome::ExitOk;
@@ -142,6 +179,10 @@ constexpr OptionRow optionRows[] = {
      takeFile<&Options::soundLogFile>},
     {"--list-proofs", "", false, "show each stage's best score and whether its proof is kept",
      setFlag<&Options::listProofs>},
+    {"--submit", "STAGE", false, "send the kept proof of STAGE (0 to 19) to a board",
+     takeSubmitStage},
+    {"--board", "URL", false, "the board for --submit (default: $RINGS_BOARD)", takeBoard},
+    {"--name", "NAME", false, "your name on a board you have not sent to before", takeName},
     {"--help", "", false, "show this help and exit", showHelp},
     {"--version", "", false, "show the version and exit", showVersion},
 };
@@ -162,6 +203,14 @@ constexpr CombinationRule combinationRules[] = {
      "needs --input FILE"},
     {[](const Options& o) { return o.listProofs && o.given > 1; }, "--list-proofs",
      "cannot be combined with other options"},
+    {[](const Options& o) { return o.boardGiven && o.submitStage < 0; }, "--board",
+     "only with --submit"},
+    {[](const Options& o) { return o.nameGiven && o.submitStage < 0; }, "--name",
+     "only with --submit"},
+    {[](const Options& o) {
+         return o.submitStage >= 0 && o.given > 1 + int{o.boardGiven} + int{o.nameGiven};
+     },
+     "--submit", "takes only --board and --name"},
 };
 
 // The row of the option an argument names; OptionKinds with the message set when it names none.
@@ -261,6 +310,9 @@ std::string usageText() {
             "A bad command line or script prints one line and exits with code 2.\n"
             "A file the run could not write, or best scores it could not save, are named in\n"
             "one line each, and the run exits with code 3.\n"
+            "--submit counts stages from 0 (STAGE 1 on the grid is 0); it sends nothing\n"
+            "unless asked, and exits with code 3 when the board cannot be reached, is busy\n"
+            "or rejects the run.\n"
             "\n"
             "Controls: arrow keys or keypad 4 6 8 2 move; Z fires (the key labelled Z and\n"
             "the key in Z's place), and so do X, Space and Ctrl; P or Pause pauses a stage;\n"

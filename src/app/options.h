@@ -31,6 +31,11 @@ struct Options {
     int volume = 100;
     std::string soundLogFile;
     bool listProofs = false;
+    int submitStage = -1; // --submit: the stage whose proof is sent
+    std::string boardUrl;
+    bool boardGiven = false; // otherwise RINGS_BOARD, if set
+    std::string playerName;
+    bool nameGiven = false;
     int given = 0; // options on the line, for those that stand alone
 };
 

@@ -22,6 +22,8 @@ cd "$work" || exit 1
 
 # Should a bad line ever reach the game, it must neither need a display nor hang.
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# A board named in the environment would change what --submit says.
+unset RINGS_BOARD
 
 ln -s "$run_dir/bmp" bmp
 # A best-score table as the game stores it: stage 0 holds 10, whose 0x0A byte is kept as 0x0D 0x0A.
@@ -85,6 +87,9 @@ expect_error "stray argument" "'play'" "${outputs[@]}" --headless --input good.t
 expect_error "scale out of range" "--scale" "${outputs[@]}" --window --scale 9
 expect_error "scale not a number" "--scale" --window --scale two
 expect_error "proof listing with a run" "--list-proofs: cannot be combined" "${outputs[@]}" --list-proofs
+expect_error "submit with a run" "--submit: takes only --board and --name" "${outputs[@]}" --submit 0
+expect_error "submit to no board" "--submit: no board to send to" --submit 0
+expect_error "submit with a name of markup" "--name: expected 1 to 16" --submit 0 --board http://127.0.0.1:1 --name "<b>x</b>"
 expect_error "scale without window" "--scale" "${outputs[@]}" --scale 3
 expect_error "headless without input" "--headless" "${outputs[@]}" --headless
 expect_error "headless with window" "--window" "${outputs[@]}" --headless --window --input good.txt

@@ -102,6 +102,19 @@ TEST(CommandLine, AcceptsGoodLines) {
          }},
         {{}, [](const Options& o) { EXPECT_FALSE(o.listProofs); }},
         {{"--list-proofs"}, [](const Options& o) { EXPECT_TRUE(o.listProofs); }},
+        {{}, [](const Options& o) { EXPECT_EQ(o.submitStage, -1); }},
+        {{"--submit", "0"},
+         [](const Options& o) {
+             EXPECT_EQ(o.submitStage, 0);
+             EXPECT_FALSE(o.boardGiven);
+             EXPECT_FALSE(o.nameGiven);
+         }},
+        {{"--name=A-b_ 9 cdefghijk", "--board", "https://x.example/b/", "--submit=19"},
+         [](const Options& o) {
+             EXPECT_EQ(o.submitStage, 19);
+             EXPECT_EQ(o.boardUrl, "https://x.example/b/");
+             EXPECT_EQ(o.playerName, "A-b_ 9 cdefghijk");
+         }},
     };
     for (const GoodCase& c : cases) {
         std::string line;
@@ -135,11 +148,27 @@ TEST(CommandLine, HelpAndVersionWinOnceReached) {
 
 TEST(CommandLine, UsageNamesEveryOptionAndTheControls) {
     const std::string usage = usageText();
-    for (const char* word :
-         {"--window", "--scale N", "--scaling RULE", "--headless", "--input FILE", "--seed N",
-          "--record FILE", "--trace FILE", "--snapshot N:FILE", "--mute", "--volume N",
-          "--sound-log FILE", "--list-proofs", "--help", "--version", "Z", "Escape",
-          "M turns the sound"}) {
+    for (const char* word : {"--window",
+                             "--scale N",
+                             "--scaling RULE",
+                             "--headless",
+                             "--input FILE",
+                             "--seed N",
+                             "--record FILE",
+                             "--trace FILE",
+                             "--snapshot N:FILE",
+                             "--mute",
+                             "--volume N",
+                             "--sound-log FILE",
+                             "--list-proofs",
+                             "--submit STAGE",
+                             "--board URL",
+                             "--name NAME",
+                             "--help",
+                             "--version",
+                             "Z",
+                             "Escape",
+                             "M turns the sound"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
     // Every way to fire and to pause, keyboard and controller.
@@ -204,6 +233,24 @@ TEST(CommandLine, RejectsBadLinesWithOneLineNamingTheOption) {
          "rings: --list-proofs: cannot be combined with other options"},
         {{"--list-proofs=yes"}, "rings: --list-proofs: takes no value, got '--list-proofs=yes'"},
         {{"--list-proofs", "--list-proofs"}, "rings: --list-proofs: given more than once"},
+        {{"--submit", "20"}, "rings: --submit: expected a stage from 0 to 19, got '20'"},
+        {{"--submit", "x"}, "rings: --submit: expected a stage from 0 to 19, got 'x'"},
+        {{"--submit"}, "rings: --submit: missing value; see --help"},
+        {{"--submit", "1", "--window"}, "rings: --submit: takes only --board and --name"},
+        {{"--submit", "1", "--list-proofs"},
+         "rings: --list-proofs: cannot be combined with other options"},
+        {{"--board", "http://a"}, "rings: --board: only with --submit"},
+        {{"--name", "Ann"}, "rings: --name: only with --submit"},
+        {{"--submit", "1", "--board="}, "rings: --board: expected the board's URL, got ''"},
+        {{"--submit", "1", "--name", "Ann<b>"},
+         "rings: --name: expected 1 to 16 letters, digits, spaces, '-' and '_', got 'Ann<b>'"},
+        {{"--submit", "1", "--name", "   "},
+         "rings: --name: expected 1 to 16 letters, digits, spaces, '-' and '_', got '   '"},
+        {{"--submit", "1", "--name", "seventeen letters"},
+         "rings: --name: expected 1 to 16 letters, digits, spaces, '-' and '_', got "
+         "'seventeen letters'"},
+        {{"--submit", "1", "--name="},
+         "rings: --name: expected 1 to 16 letters, digits, spaces, '-' and '_', got ''"},
         {{"--snapshot", "x:a.bmp"},
          "rings: --snapshot: expected N:FILE with N a frame number from 0, got 'x:a.bmp'"},
         {{"--snapshot", "5"},
