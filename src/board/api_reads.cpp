@@ -66,7 +66,7 @@ Reply BoardApi::guarded(const std::function<Reply()>& call) {
         return call();
     } catch (const StoreUnavailable&) {
         Reply reply = errorReply(503, "the store is unavailable; try again shortly");
-        reply.headers["Retry-After"] = "1";
+        reply.headers.insert_or_assign("Retry-After", std::string(1, '1'));
         return reply;
     }
 }

@@ -90,7 +90,9 @@ class PostgresConnection final : public Connection {
         if (found != names.end()) {
             return found->second;
         }
-        const std::string name = "s" + std::to_string(names.size());
+        // Appended, not "s" + ...: g++ 12 at -O2 misreads that concatenation (-Wrestrict).
+        std::string name(1, 's');
+        name += std::to_string(names.size());
         Result result(PQprepare(conn, name.c_str(), sql.c_str(), 0, nullptr));
         check(result.get());
         return names.emplace(sql, name).first->second;

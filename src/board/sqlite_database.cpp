@@ -62,7 +62,10 @@ class SqliteConnection final : public Connection {
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
         for (size_t i = 0; i < params.size(); ++i) {
-            bind(statement, "$" + std::to_string(i + 1), params[i]);
+            // Appended, not "$" + ...: g++ 12 at -O2 misreads that concatenation (-Wrestrict).
+            std::string key(1, '$');
+            key += std::to_string(i + 1);
+            bind(statement, key, params[i]);
         }
         std::vector<SqlRow> rows;
         for (;;) {
