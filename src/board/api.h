@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/rate_limiter.h"
+#include "board/reply_cache.h"
 #include "board/store.h"
 
 struct Reply {
@@ -50,6 +51,8 @@ class BoardApi {
     RateLimiter addressSubmits;
     RateLimiter playerSubmits;
     RateLimiter addressReads;
+    // A verified run shows on the board within a second.
+    ReplyCache<Reply> boards{1000000};
     std::function<int64_t()> clock;
     std::function<void()> submitted;
 };

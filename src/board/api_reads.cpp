@@ -133,6 +133,12 @@ Reply BoardApi::getBoard(const std::string& stage, const std::string& limit,
     if (!l || *l < 1 || !o) {
         return errorReply(400, "limit is 1 to 100 and offset a count of entries");
     }
+    const std::string key =
+        std::to_string(*s) + " " + std::to_string(*l) + " " + std::to_string(*o);
+    const int64_t now = clock();
+    if (std::optional<Reply> kept = boards.find(key, now)) {
+        return *kept;
+    }
     json entries = json::array();
     for (const BoardEntry& entry : store.board(static_cast<int>(*s), static_cast<int>(*l),
                                                static_cast<int>(*o))) { // all bounded above
@@ -143,7 +149,9 @@ Reply BoardApi::getBoard(const std::string& stage, const std::string& limit,
                                {"frames", entry.frames},
                                {"verified", isoTime(entry.verified)}});
     }
-    return jsonReply(200, json{{"stage", *s}, {"entries", entries}});
+    Reply reply = jsonReply(200, json{{"stage", *s}, {"entries", entries}});
+    boards.keepFor(key, now, reply);
+    return reply;
 }
 
 Reply BoardApi::getPlayer(const std::string& id, const std::string& address) {

@@ -136,6 +136,7 @@ void HttpBoard::Impl::configure() {
         return new httplib::ThreadPool(threads);
     };
     server.set_payload_max_length(MaxBodyBytes);
+    server.set_tcp_nodelay(true); // an answer goes out whole at once, never after a delayed ACK
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
     server.set_keep_alive_timeout(5);

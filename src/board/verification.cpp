@@ -133,7 +133,11 @@ VerifierSetup findVerifier() {
             break;
         }
     }
+    // Memory rather than disk when nothing else is asked for: each replay saves its table
+    // with an fsync, which a disk makes wait.
     const char* tmp = std::getenv("TMPDIR");
-    setup.scratch = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    setup.scratch = tmp != nullptr && *tmp != '\0'         ? tmp
+                    : access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm"
+                                                           : "/tmp";
     return setup;
 }
