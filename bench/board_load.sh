@@ -70,13 +70,17 @@ start_board() { # DB WORKERS
 }
 
 stats() { "${as_user[@]}" "$board" admin --db "$1" stats; }
-count() { sed "s/.*\"$2\":\([0-9]*\).*/\1/" <<<"$1"; }
+count() { # STATS_JSON KEY
+    local rest=${1#*\""$2"\":}
+    echo "${rest%%[!0-9]*}"
+}
 
 measure() { # KIND DB
     local kind=$1 db=$2
     echo "== $kind"
     start_board "$db" 0
-    kill "$board_pid" && wait "$board_pid" || true
+    kill "$board_pid"
+    wait "$board_pid" || true
     if [ "$kind" = sqlite ]; then
         seed_sql "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) SELECT i FROM n)" |
             "${as_user[@]}" sqlite3 "$db"
@@ -99,7 +103,8 @@ measure() { # KIND DB
     echo "-- reads alone, paced to about 1 000 a second"
     wrk -t2 -c4 -d"${seconds}s" --latency -s "$work/paced.lua" "$board_url/api/stages/7/board" >"$work/reads"
     echo "reads: $(grep 'Requests/sec' "$work/reads" | tr -s ' ') $(grep -E '^ +(50|99)%' "$work/reads" | tr -s ' ' | tr '\n' ' ')"
-    kill "$board_pid" && wait "$board_pid" || true
+    kill "$board_pid"
+    wait "$board_pid" || true
     echo "-- verifications of the submitted runs, $seconds s for each count of work processes"
     for workers in 1 2 4; do
         local before after

@@ -73,8 +73,8 @@ double gameCpu(const std::string& scriptPath, const std::string& dir, long drawT
         const std::string game = std::string(RINGS_RUN_DIR) + "/rings";
         const std::string snapshot = std::to_string(drawTo) + ":last.bmp";
         if (drawTo >= 0) {
-            execl(game.c_str(), "rings", "--headless", "--input", scriptPath.c_str(),
-                  "--snapshot", snapshot.c_str(), nullptr);
+            execl(game.c_str(), "rings", "--headless", "--input", scriptPath.c_str(), "--snapshot",
+                  snapshot.c_str(), nullptr);
         } else {
             execl(game.c_str(), "rings", "--headless", "--input", scriptPath.c_str(), nullptr);
         }
@@ -121,10 +121,11 @@ int main(int argc, char** argv) {
     setup.scratch = mkdtemp(scratchPattern);
     std::vector<Script> scripts;
     for (int s = 1; s <= 4; ++s) {
-        scripts.push_back({"clear-stage-" + std::to_string(s),
-                           readText(std::string(RINGS_SOURCE_DIR) + "/scripts/screenshots/clear-stage-" +
-                                    std::to_string(s) + ".txt"),
-                           s - 1});
+        scripts.push_back(
+            {"clear-stage-" + std::to_string(s),
+             readText(std::string(RINGS_SOURCE_DIR) + "/scripts/screenshots/clear-stage-" +
+                      std::to_string(s) + ".txt"),
+             s - 1});
     }
     scripts.push_back({"ten-minutes", tenMinutes(), 0});
     scripts.push_back({"three-hours-title", "seed 0\n- x360000\n", 0});

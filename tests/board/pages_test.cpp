@@ -88,9 +88,9 @@ TEST(Pages, BoardPageWebBuildAndLog) {
                                    newPlayerRun("X", 0, 1, "").dump(), "application/json");
     ASSERT_TRUE(foreign);
     EXPECT_EQ(foreign->status, 403);
-    const auto own = http.Post("/api/runs",
-                               {{"Origin", "http://127.0.0.1:" + std::to_string(board.port())}},
-                               newPlayerRun("X", 0, 1, "").dump(), "application/json");
+    const auto own =
+        http.Post("/api/runs", {{"Origin", "http://127.0.0.1:" + std::to_string(board.port())}},
+                  newPlayerRun("X", 0, 1, "").dump(), "application/json");
     ASSERT_TRUE(own);
     EXPECT_EQ(own->status, 202);
 
