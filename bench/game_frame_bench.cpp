@@ -217,41 +217,6 @@ void memcpyBench(benchmark::State& state, const Moment* moment) {
     state.counters["bytes"] = static_cast<double>(moment->bytesWritten);
 }
 
-// The median time of one call over a batch, each call timed on its own, so that a batch that
-// loses the processor for a moment keeps its figure.
-template <typename Work> double medianMicroseconds(int batch, Work&& work) {
-    std::vector<double> times;
-    times.reserve(static_cast<size_t>(batch));
-    for (int i = 0; i < batch; ++i) {
-        const bench::Clock::time_point start = bench::Clock::now();
-        work();
-        times.push_back(bench::microseconds(bench::Clock::now() - start));
-    }
-    return bench::spreadOf(std::move(times)).median;
-}
-
-struct Paired {
-    std::vector<double> frame, copy, ratio;
-};
-
-// Frames and copies take turns, a batch each, so a slow spell of the machine hits both alike;
-// the figure is the ratio of each round's pair.
-Paired measurePaired(const Moment& moment, GameScene& game, int rounds, int batch) {
-    Paired paired;
-    for (int r = 0; r < rounds; ++r) {
-        const double frame = medianMicroseconds(batch, [&] {
-            restore(game, moment);
-            runFrame(game);
-            benchmark::ClobberMemory();
-        });
-        const double copy = medianMicroseconds(batch, [&] { rowCopy.copy(moment.bytesWritten); });
-        paired.frame.push_back(frame);
-        paired.copy.push_back(copy);
-        paired.ratio.push_back(frame / copy);
-    }
-    return paired;
-}
-
 void printPaired(GameScene& game, int rounds, int batch) {
     const bench::StealMeter host({"cpu"});
     std::printf("A frame of each moment against glibc memcpy of the bytes it writes, in rows of "
@@ -262,11 +227,18 @@ void printPaired(GameScene& game, int rounds, int batch) {
     std::printf("%-18s %6s %9s %22s %22s %20s\n", "moment", "rings", "bytes", "frame us",
                 "memcpy us", "frame / memcpy");
     for (const Moment* m : moments) {
-        const Paired p = measurePaired(*m, game, rounds, batch);
+        const bench::Paired p = bench::measurePaired(
+            rounds, batch,
+            [&] {
+                restore(game, *m);
+                runFrame(game);
+                benchmark::ClobberMemory();
+            },
+            [&] { rowCopy.copy(m->bytesWritten); });
         std::printf("%-18s %6d %9llu %22s %22s %20s\n", m->name.c_str(), m->scene.ringCount,
                     static_cast<unsigned long long>(m->bytesWritten),
-                    bench::shown(bench::spreadOf(p.frame), 1).c_str(),
-                    bench::shown(bench::spreadOf(p.copy), 1).c_str(),
+                    bench::shown(bench::spreadOf(p.figure), 1).c_str(),
+                    bench::shown(bench::spreadOf(p.baseline), 1).c_str(),
                     bench::shown(bench::spreadOf(p.ratio)).c_str());
         std::fflush(stdout);
     }
@@ -274,32 +246,16 @@ void printPaired(GameScene& game, int rounds, int batch) {
     bench::printSteal(host, nullptr);
 }
 
-bool asksForBenchmarks(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--benchmark_", 12) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     int rounds = 31;
     int batch = 60;
-    const bool harness = asksForBenchmarks(argc, argv);
-    for (int i = 1; i < argc && !harness; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--rounds") == 0 && hasValue) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--batch") == 0 && hasValue) {
-            batch = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: game_frame_bench [--rounds N] [--batch N] "
-                                 "| [--benchmark_...]\n");
-            return 2;
-        }
+    const bool harness = bench::asksForBenchmarks(argc, argv);
+    if (!harness && !bench::parseRounds(argc, argv, rounds, batch)) {
+        std::fprintf(stderr, "usage: game_frame_bench [--rounds N] [--batch N] "
+                             "| [--benchmark_...]\n");
+        return 2;
     }
     if (chdir(RINGS_RUN_DIR) != 0) {
         std::fprintf(stderr, "game_frame_bench: cannot enter %s\n", RINGS_RUN_DIR);

@@ -1,7 +1,9 @@
 // The display's colour-keyed blit next to SDL's RLE blitter, side by side on the same pictures
 // and the same places, clipping at the screen's edges included. Before timing, both draw the
 // same scene and the pixels are compared: the benchmark refuses to time a blit that differs.
-// The ratio ours / SDL is printed per picture at the end; the budget is 1 (at least as fast).
+// The two take turns in rounds, a batch of draws each, and each round's ratio ours / SDL counts;
+// the budget is 1 (at least as fast). Any --benchmark_* option runs them as Google Benchmark
+// cases instead, e.g. to profile one picture.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -9,13 +11,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/display.h"
 #include "platform/headless_backend.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -121,44 +123,43 @@ void sdlBench(benchmark::State& state, const Picture* picture) {
     }
 }
 
-// Keeps the fastest time of each benchmark and prints ours / SDL per picture.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
-                continue;
-            }
-            const std::string name = run.benchmark_name();
-            const double time = run.GetAdjustedRealTime();
-            auto found = fastest.find(name);
-            if (found == fastest.end() || time < found->second) {
-                fastest[name] = time;
-            }
-        }
+void printPaired(int rounds, int batch) {
+    const bench::StealMeter host({"cpu"});
+    std::printf("ours against SDL's RLE blit, %d places each, %d rounds of %d draws of each in "
+                "turns:\nmedians (ranges over the rounds); budget 1\n\n",
+                Places, rounds, batch);
+    std::printf("%-8s %22s %22s %18s\n", "picture", "ours us", "SDL us", "ours / SDL");
+    for (const auto& p : pictures) {
+        const bench::Paired paired = bench::measurePaired(
+            rounds, batch,
+            [&] {
+                drawOurs(*p);
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                drawTheirs(*p);
+                benchmark::ClobberMemory();
+            });
+        std::printf("%-8s %22s %22s %18s\n", p->name.c_str(),
+                    bench::shown(bench::spreadOf(paired.figure), 2).c_str(),
+                    bench::shown(bench::spreadOf(paired.baseline), 2).c_str(),
+                    bench::shown(bench::spreadOf(paired.ratio)).c_str());
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nours / SDL's RLE blit, %d places each (budget 1):\n", Places);
-        for (const auto& p : pictures) {
-            const auto ours = fastest.find("ours/" + p->name);
-            const auto sdl = fastest.find("sdl/" + p->name);
-            if (ours == fastest.end() || sdl == fastest.end() || sdl->second <= 0) {
-                continue;
-            }
-            std::printf("  %-8s %8.2f us / %8.2f us = %5.2f\n", p->name.c_str(), ours->second,
-                        sdl->second, ours->second / sdl->second);
-        }
-    }
-
-  private:
-    std::map<std::string, double> fastest;
-};
+    std::printf("\n");
+    bench::printSteal(host, nullptr);
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    int rounds = 31;
+    int batch = 20;
+    const bool harness = bench::asksForBenchmarks(argc, argv);
+    if (!harness && !bench::parseRounds(argc, argv, rounds, batch)) {
+        std::fprintf(stderr, "usage: keyed_blit_bench [--rounds N] [--batch N] "
+                             "| [--benchmark_...]\n");
+        return 2;
+    }
     if (chdir(RINGS_RUN_DIR) != 0) {
         std::fprintf(stderr, "keyed_blit_bench: cannot enter %s\n", RINGS_RUN_DIR);
         return 1;
@@ -194,10 +195,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (harness) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    } else {
+        printPaired(rounds, batch);
+    }
 
     pictures.clear();
     sdlTargetOwner.reset();

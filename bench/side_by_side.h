@@ -48,6 +48,62 @@ inline std::string shown(const Spread& s, int decimals = 2) {
     return text;
 }
 
+// The median time of one call over a batch, each call timed on its own, so that a batch that
+// loses the processor for a moment keeps its figure.
+template <typename Work> double medianMicroseconds(int batch, Work&& work) {
+    std::vector<double> times;
+    times.reserve(static_cast<size_t>(batch));
+    for (int i = 0; i < batch; ++i) {
+        const Clock::time_point start = Clock::now();
+        work();
+        times.push_back(microseconds(Clock::now() - start));
+    }
+    return spreadOf(std::move(times)).median;
+}
+
+// A figure and its baseline, a batch of each in turn per round, so that a slow spell of the
+// machine hits both alike; each round's own ratio is one sample.
+struct Paired {
+    std::vector<double> figure, baseline, ratio;
+};
+
+template <typename Figure, typename Baseline>
+Paired measurePaired(int rounds, int batch, Figure&& figure, Baseline&& baseline) {
+    Paired paired;
+    for (int r = 0; r < rounds; ++r) {
+        paired.figure.push_back(medianMicroseconds(batch, figure));
+        paired.baseline.push_back(medianMicroseconds(batch, baseline));
+        paired.ratio.push_back(paired.figure.back() / paired.baseline.back());
+    }
+    return paired;
+}
+
+// Whether the command line asks for Google Benchmark's own runs (--benchmark_...), which the
+// programs keep for profiling one case, instead of the paired rounds.
+inline bool asksForBenchmarks(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark_", 12) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads --rounds N and --batch N; false on anything else.
+inline bool parseRounds(int argc, char** argv, int& rounds, int& batch) {
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--rounds") == 0 && hasValue) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--batch") == 0 && hasValue) {
+            batch = std::max(1, std::atoi(argv[++i]));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 // glibc's memcpy, called through a pointer the compiler cannot see through: a copy it could
 // inline becomes `rep movsq` or its own loop, which is not the copy the baseline means.
 using CopyFunction = void* (*)(void*, const void*, size_t);

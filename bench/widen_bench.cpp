@@ -173,31 +173,14 @@ bool sameBytes(const Target& t, const std::vector<uint16_t>& picture) {
     return std::memcmp(game.buffer.data, old.buffer.data, game.buffer.bytes) == 0;
 }
 
-template <typename Work> double medianMicroseconds(int batch, Work&& work) {
-    std::vector<double> times;
-    for (int i = 0; i < batch; ++i) {
-        const bench::Clock::time_point start = bench::Clock::now();
-        work();
-        times.push_back(bench::microseconds(bench::Clock::now() - start));
-    }
-    return bench::spreadOf(std::move(times)).median;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     int rounds = 31;
     int batch = 20;
-    for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--rounds") == 0 && hasValue) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--batch") == 0 && hasValue) {
-            batch = std::max(1, std::atoi(argv[++i]));
-        } else {
-            std::fprintf(stderr, "usage: widen_bench [--rounds N] [--batch N]\n");
-            return 2;
-        }
+    if (!bench::parseRounds(argc, argv, rounds, batch)) {
+        std::fprintf(stderr, "usage: widen_bench [--rounds N] [--batch N]\n");
+        return 2;
     }
     const std::vector<uint16_t> picture = detailedPicture();
     const bench::StealMeter host({"cpu"});
@@ -215,20 +198,15 @@ int main(int argc, char** argv) {
             continue;
         }
         Surface surface(t);
-        std::vector<double> game, old, ratio;
-        for (int r = 0; r < rounds; ++r) {
-            game.push_back(
-                medianMicroseconds(batch, [&] { surface.widen(&widenPicture, picture); }));
-            old.push_back(
-                medianMicroseconds(batch, [&] { surface.widen(&before::widenPicture, picture); }));
-            ratio.push_back(game.back() / old.back());
-        }
+        const bench::Paired p = bench::measurePaired(
+            rounds, batch, [&] { surface.widen(&widenPicture, picture); },
+            [&] { surface.widen(&before::widenPicture, picture); });
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", t.w, t.h);
         std::printf("%-16s %-10s %22s %22s %18s\n", t.name, size,
-                    bench::shown(bench::spreadOf(game), 0).c_str(),
-                    bench::shown(bench::spreadOf(old), 0).c_str(),
-                    bench::shown(bench::spreadOf(ratio)).c_str());
+                    bench::shown(bench::spreadOf(p.figure), 0).c_str(),
+                    bench::shown(bench::spreadOf(p.baseline), 0).c_str(),
+                    bench::shown(bench::spreadOf(p.ratio)).c_str());
         std::fflush(stdout);
     }
     std::printf("\n");
