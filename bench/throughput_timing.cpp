@@ -2,14 +2,17 @@
 // script goes title -> grid -> the stage's cell -> Fire, then holds Fire and weaves up and down
 // through the rings for 3000 frames of play. When the stage ends early (cleared, or the last ship
 // lost) the script goes back into it from the result screen or the grid, so every stage gets its
-// 3000 frames. Frames are timed from the first to the last one run, drawing included.
+// 3000 frames. The frames per second are counted from the first frame to the last, drawing
+// included; the time of a frame is that of the median frame of play, each timed from the end of
+// the one before, so that the frames the hypervisor took the processor from do not count.
 //
 // Side by side, in turns with every repeat of every stage:
 // - traced: the same frames with --trace on, what a replay check pays per frame on top;
-// - floor: frames that only copy the 640 x 480 background into the back buffer and flip, the
-//   least any frame of this game does (every scene covers the screen with its background). The
-//   "x floor" column says how many such copies one frame of play costs, as the median and range
-//   of each repeat's own ratio; the highest is printed at the end against its budget of 2;
+// - floor: frames that only copy the 640 x 480 background into the back buffer and flip (the
+//   median of as many, each timed), the least any frame of this game does (every scene covers the
+//   screen with its background). The "x floor" column says how many such copies one frame of play
+//   costs, as the median and range of each repeat's own ratio; the highest is printed at the end
+//   against its budget of 2;
 // - glibc's memcpy of a 640 x 480 x 2 frame, the memory system's own limit, against the floor.
 // The host's steal time over the run is printed last: it says how quiet the round was.
 // Usage: throughput_timing [--repeat N] [--scripts DIR]  (DIR receives stage-NN.txt, playable
@@ -123,11 +126,14 @@ class FrameLog final : public FrameObserver {
         if (keepScenes) {
             scenes.reserve(16384);
         }
+        playUs.reserve(PlayFrames + 16);
     }
     void frameRan(uint64_t frame, const Scene* scene) override {
         const Clock::time_point now = Clock::now();
         if (frame == 0) {
             first = now;
+        } else if (scene == gameScene) {
+            playUs.push_back(bench::microseconds(now - last));
         }
         last = now;
         frames = frame + 1;
@@ -144,6 +150,7 @@ class FrameLog final : public FrameObserver {
     bool keepScenes;
     std::vector<SceneKind> scenes;
     Clock::time_point first{}, last{};
+    std::vector<double> playUs; // each frame of play, from the end of the frame before
     uint64_t frames = 0;
     int firstStage = -1;
 };
@@ -224,8 +231,12 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// Frames per second from the first frame to the last, of one run.
-double rateOf(const Plan& plan, bool traced, int expectStage, uint64_t& frames) {
+struct RunTime {
+    double fps;          // frames from the first to the last, drawing included
+    double medianPlayUs; // the middle frame of play: a frame that lost the processor is not it
+};
+
+RunTime timeOf(const Plan& plan, bool traced, int expectStage, uint64_t& frames) {
     FrameLog log(false);
     run(plan, log, traced);
     if (log.firstStage != expectStage) {
@@ -234,7 +245,8 @@ double rateOf(const Plan& plan, bool traced, int expectStage, uint64_t& frames) 
         std::exit(2);
     }
     frames = log.frames;
-    return static_cast<double>(log.frames - 1) / seconds(log.last - log.first);
+    return {static_cast<double>(log.frames - 1) / seconds(log.last - log.first),
+            bench::spreadOf(log.playUs).median};
 }
 
 // The floor: background-only frames through the same display and headless backend.
@@ -244,13 +256,11 @@ double floorMicroseconds(int frames) {
         return 0;
     }
     Surface back = loadBitmap("bmp/back.bmp");
-    const bench::Clock::time_point start = bench::Clock::now();
-    for (int i = 0; i < frames; ++i) {
+    const double us = bench::medianMicroseconds(frames, [&] {
         beginFrame();
         drawSprite(0, 0, back, false);
         flipFrame();
-    }
-    const double us = bench::microseconds(bench::Clock::now() - start) / frames;
+    });
     releaseSurface(back);
     shutdownDisplay();
     return us;
@@ -270,7 +280,7 @@ double memcpyMicroseconds(int copies) {
 }
 
 struct Timing {
-    std::vector<double> us, tracedUs, floorUs, copyUs, ratio;
+    std::vector<double> fps, us, tracedUs, floorUs, copyUs, ratio;
     uint64_t frames = 0;
 };
 
@@ -280,9 +290,11 @@ Timing measure(const Plan& plan, int repeats, int expectStage) {
     Timing t;
     for (int r = 0; r < repeats; ++r) {
         t.floorUs.push_back(floorMicroseconds(FloorFrames));
-        t.us.push_back(1e6 / rateOf(plan, false, expectStage, t.frames));
+        const RunTime plain = timeOf(plan, false, expectStage, t.frames);
+        t.fps.push_back(plain.fps);
+        t.us.push_back(plain.medianPlayUs);
         t.copyUs.push_back(memcpyMicroseconds(FloorFrames / 4));
-        t.tracedUs.push_back(1e6 / rateOf(plan, true, expectStage, t.frames));
+        t.tracedUs.push_back(timeOf(plan, true, expectStage, t.frames).medianPlayUs);
         t.ratio.push_back(t.us.back() / t.floorUs.back());
     }
     return t;
@@ -308,29 +320,29 @@ void printStage(int stage, const std::vector<SceneKind>& scenes, const Timing& t
     const double us = bench::spreadOf(t.us).median;
     std::printf("%5d  %7d  %6llu  %4d  %5d  %5.0f  %8.1f  %8.1f  %20s  %18s\n", stage,
                 entriesIn(scenes), static_cast<unsigned long long>(t.frames), game,
-                static_cast<int>(t.frames) - game, 1e6 / us, us,
+                static_cast<int>(t.frames) - game, bench::spreadOf(t.fps).median, us,
                 bench::spreadOf(t.tracedUs).median - us,
                 bench::shown(bench::spreadOf(t.floorUs), 1).c_str(),
                 bench::shown(bench::spreadOf(t.ratio)).c_str());
     std::fflush(stdout);
 }
 
-// The slowest stage by time and the one furthest above its floor (usually the same).
+// The slowest stage by throughput and the one furthest above its floor (usually the same).
 struct Slowest {
     void take(int stage, const Timing& t) {
-        const double stageUs = bench::spreadOf(t.us).median;
+        const double stageFps = bench::spreadOf(t.fps).median;
         const bench::Spread stageRatio = bench::spreadOf(t.ratio);
-        if (stageUs > us) {
-            us = stageUs;
+        if (stageFps < fps) {
+            fps = stageFps;
             fpsStage = stage;
         }
         if (stageRatio.median > ratio.median) {
             ratio = stageRatio;
             ratioStage = stage;
         }
-        allFast = allFast && 1e6 / stageUs >= TargetFps;
+        allFast = allFast && stageFps >= TargetFps;
     }
-    double us = 0;
+    double fps = 1e30;
     int fpsStage = 0;
     bench::Spread ratio;
     int ratioStage = 0;
@@ -401,12 +413,12 @@ int main(int argc, char** argv) {
                 bench::shown(bench::spreadOf(floors), 1).c_str(),
                 bench::shown(bench::spreadOf(copies), 1).c_str());
     std::printf("slowest: stage %d at %.0f frames/s; target %.0f: %s\n", slowest.fpsStage,
-                1e6 / slowest.us, TargetFps, slowest.allFast ? "met" : "MISSED");
+                slowest.fps, TargetFps, slowest.allFast ? "met" : "MISSED");
     std::printf("highest stage / floor: stage %d, %s (budget %.1f)\n", slowest.ratioStage,
                 bench::shown(slowest.ratio).c_str(), FloorBudget);
     // Ten minutes at 30 ms a frame, replayed at the slowest stage's rate.
     std::printf("a 10-minute session (20000 frames) replays in %.2f s at that rate\n",
-                20000.0 * slowest.us * 1e-6);
+                20000.0 / slowest.fps);
     bench::printSteal(host, &core);
 
     fs::current_path(fs::temp_directory_path());
