@@ -82,6 +82,10 @@ else
     echo "renderer: as the game chooses (SDL_RENDER_DRIVER unset)"
 fi
 echo "screen $screen under openbox, $rounds rounds"
+# The host's steal time over the rounds (/proc/stat: the eighth count of the "cpu" line), which
+# says how quiet the machine was.
+steal_ticks() { awk '/^cpu /{ print $9, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat; }
+read -r steal0 total0 < <(steal_ticks)
 worst_kb=0
 for round in $(seq "$rounds"); do
     for m in "${!modes[@]}"; do
@@ -134,6 +138,9 @@ for m in "${!modes[@]}"; do
         over=1
     fi
 done
+read -r steal1 total1 < <(steal_ticks)
+awk -v s=$((steal1 - steal0)) -v t=$((total1 - total0)) \
+    'BEGIN { printf "host steal time over the run: %.1f %%\n", t > 0 ? 100 * s / t : -1 }'
 printf 'peak resident memory: %.1f MB at most (limit %d MB)\n' \
     "$(awk -v k="$worst_kb" 'BEGIN { print k / 1024 }')" $((limit_kb / 1024))
 if [ "$over" -ne 0 ] || [ "$worst_kb" -gt "$limit_kb" ]; then
