@@ -134,8 +134,8 @@ class DirectoryLock {
   public:
     explicit DirectoryLock(const SplitPath& target)
         : fd(::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        constexpr int Tries = 200;
-        constexpr useconds_t Pause = 5000;
+        constexpr int Tries = 2000;
+        constexpr useconds_t Pause = 500;
         for (int i = 0; fd && i < Tries; ++i) {
             if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
                 return;
@@ -143,6 +143,9 @@ class DirectoryLock {
             ::usleep(Pause);
         }
     }
+
+    // Lets the lock go early: what remains of a save (the directory's sync) needs no turn.
+    void release() { fd.reset(); }
 
   private:
     UniqueFd fd; // closing it lets the lock go
@@ -233,7 +236,6 @@ bool replaceWith(const SaveTarget& target, const std::vector<uint8_t>& bytes, st
         failure = errno;
     }
     if (ok && ::rename(temporary.c_str(), target.path.c_str()) == 0) {
-        syncDirectory(place);
         return true;
     }
     if (ok) {
@@ -242,6 +244,17 @@ bool replaceWith(const SaveTarget& target, const std::vector<uint8_t>& bytes, st
     ::unlink(temporary.c_str());
     error = std::strerror(failure);
     return false;
+}
+
+// The rename under the lock; the directory's sync, which makes it last, after it.
+bool replaceAndSync(const SaveTarget& target, const std::vector<uint8_t>& bytes,
+                    DirectoryLock& lock, std::string& error) {
+    const bool replaced = replaceWith(target, bytes, error);
+    lock.release();
+    if (replaced) {
+        syncDirectory(splitPath(target.path));
+    }
+    return replaced;
 }
 
 } // namespace
@@ -278,7 +291,7 @@ bool updateFileAtomically(const std::string& path, size_t capacity, const FileUp
     if (!findTarget(path, target, error)) {
         return false;
     }
-    const DirectoryLock lock(splitPath(target.path));
+    DirectoryLock lock(splitPath(target.path));
     std::vector<uint8_t> current;
     std::string why;
     const FileHead head = readFileHead(target.path, capacity, current, why);
@@ -290,7 +303,7 @@ bool updateFileAtomically(const std::string& path, size_t capacity, const FileUp
     if (!update(head == FileHead::Read ? &current : nullptr, next)) {
         return true;
     }
-    return replaceWith(target, next, error);
+    return replaceAndSync(target, next, lock, error);
 }
 
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
@@ -299,6 +312,6 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     if (!findTarget(path, target, error)) {
         return false;
     }
-    const DirectoryLock lock(splitPath(target.path));
-    return replaceWith(target, bytes, error);
+    DirectoryLock lock(splitPath(target.path));
+    return replaceAndSync(target, bytes, lock, error);
 }
