@@ -3,13 +3,18 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <string>
+#include <memory>
 
-#include "app/data_paths.h"
-#include "app/options.h"
-#include "app/run_setup.h"
-#include "platform/display.h"
+#include "app/command_line.h"
+#include "platform/headless_backend.h"
+
+namespace {
+
+std::unique_ptr<Backend> makeBackend(const Options&) {
+    return std::make_unique<HeadlessBackend>();
+}
+
+} // namespace
 
 // Returns the exit code the native program would; its messages go to standard error.
 extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunCommand(int argc, const char* const* argv) {
@@ -18,30 +23,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsRunCommand(int argc, const char* const*
     // The page's file system makes every directory writable by all; a save refuses to write into
     // such a place, but this one has a single user.
     ::chmod(".", 0755);
-    Options options;
-    std::string message;
-    switch (parseOptions(argc, argv, options, message)) {
-    case OptionsOutcome::ExitOk:
-        std::fputs(message.c_str(), stdout);
-        return 0;
-    case OptionsOutcome::ExitError:
-        printError(message);
-        return 2;
-    case OptionsOutcome::Run:
-        break;
-    }
-    if (!options.headless) {
-        printError("the page runs only headless commands");
-        return 2;
-    }
-    useDataPlaces(findDataPlaces(currentEnvironment()));
-    RunFiles files;
-    RunRequest request;
-    if (!prepareRun(options, files, request)) {
-        return 2;
-    }
-    reportDataPlaces();
-    // As on the desktop: nobody sees a frame that is not saved, so such replays skip drawing.
-    setDrawingSkipped(options.snapshots.empty());
-    return runHeadlessGame(request);
+    return runCommandLine(argc, argv, CommandHost{true, makeBackend, nullptr, nullptr});
 }
