@@ -3,6 +3,7 @@
 
 #include "board/connection_pool.h"
 #include "board/database.h"
+#include "board/group_commit.h"
 #include "board/schema.h"
 #include "board/store.h"
 
@@ -62,26 +63,9 @@ class SqlStore final : public Store {
     }
 
     std::pair<int64_t, int64_t> addRun(const NewRun& run) override {
-        auto connection = pool.take();
-        Transaction transaction(*connection);
-        int64_t player = run.player;
-        if (!run.newName.empty()) {
-            player = integerOf(connection
-                                   ->query("INSERT INTO players (name, token_hash, created) "
-                                           "VALUES ($1, $2, $3) RETURNING id",
-                                           {run.newName, run.newTokenHash, run.submitted})
-                                   .at(0)
-                                   .at(0));
-        }
-        const SqlValue table = run.table.empty() ? SqlValue{} : SqlValue{run.table};
-        const auto rows = connection->query(
-            "INSERT INTO runs (player, stage, claimed, recording, pref_table, submitted) "
-            "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
-            {player, int64_t{run.stage}, run.claimed, run.recording, table, run.submitted});
-        const int64_t id = integerOf(rows.at(0).at(0));
-        connection->query("INSERT INTO jobs (run) VALUES ($1)", {id});
-        transaction.commit();
-        return {player, id};
+        std::pair<int64_t, int64_t> stored;
+        commits.write([&](Connection& connection) { stored = insertRun(connection, run); });
+        return stored;
     }
 
     std::optional<RunRecord> run(int64_t id) override {
@@ -245,6 +229,26 @@ class SqlStore final : public Store {
     }
 
   private:
+    static std::pair<int64_t, int64_t> insertRun(Connection& connection, const NewRun& run) {
+        int64_t player = run.player;
+        if (!run.newName.empty()) {
+            player = integerOf(connection
+                                   .query("INSERT INTO players (name, token_hash, created) "
+                                          "VALUES ($1, $2, $3) RETURNING id",
+                                          {run.newName, run.newTokenHash, run.submitted})
+                                   .at(0)
+                                   .at(0));
+        }
+        const SqlValue table = run.table.empty() ? SqlValue{} : SqlValue{run.table};
+        const auto rows = connection.query(
+            "INSERT INTO runs (player, stage, claimed, recording, pref_table, submitted) "
+            "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+            {player, int64_t{run.stage}, run.claimed, run.recording, table, run.submitted});
+        const int64_t id = integerOf(rows.at(0).at(0));
+        connection.query("INSERT INTO jobs (run) VALUES ($1)", {id});
+        return {player, id};
+    }
+
     // A newly verified run becomes the player's best on the stage only with a higher score:
     // on a tie the earlier verification keeps its place.
     static void offerBest(Connection& connection, int64_t stage, int64_t player, int64_t run,
@@ -258,6 +262,7 @@ class SqlStore final : public Store {
     }
 
     ConnectionPool pool;
+    GroupCommit commits{pool};
 };
 
 } // namespace
