@@ -1,14 +1,18 @@
 // The frame period of stage 19 in a real window, paced by waitFrame (sleep, then spin the last
-// stretch) and, side by side, by a pure busy-wait of the same loop at ordinary priority and by
-// an ideal sleeper: a loop with nothing to do that sleeps to 30 ms marks, under SCHED_FIFO where
-// the system allows it. The sleeper is the host's own floor: on a shared machine the game's
-// lateness follows it, so the figure is waitFrame's p99 against the sleeper's from the same
-// round. x1 and x2 windows and full screen, interleaved, each run 1000 frames. With --load one
-// busy competitor per measured core runs beside it, on the measured cores: those of --cores, else
+// stretch) and, side by side, by an ideal sleeper: a loop with nothing to do that sleeps to 30 ms
+// marks, under SCHED_FIFO where the system allows it, and by a pure busy-wait of the same loop at
+// ordinary priority. The sleeper is the host's own floor: on a shared machine a hypervisor pause
+// makes anyone late, so the figure is waitFrame's p99 against the sleeper's. Measured in long
+// separate stretches, a pause lands in one and not the other and the ratio swings tenfold; so the
+// two take turns in short blocks in the same window, each pair of blocks gives one ratio, and the
+// figure is the median of those ratios (with their range), beside the p99s pooled over all
+// blocks. A busy-wait block follows every fourth pair. x1 and x2 windows and full screen, each
+// --frames frames of waitFrame and as many of the sleeper per run. With --load one busy
+// competitor per measured core runs beside it, on the measured cores: those of --cores, else
 // those taskset gave. The host's steal time over the run is printed. Run under a display with a
 // window manager, e.g.
 //   Xvfb :5 -screen 0 1920x1080x24 & openbox & DISPLAY=:5 taskset -c 3,4 ./pacing_timing [--load]
-// Options: --frames N (1000), --runs N (3), --cores LIST (e.g. 3,4).
+// Options: --frames N (260), --block N (20), --runs N (1), --cores LIST (e.g. 3,4).
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -78,7 +82,7 @@ class TimedPresenter final : public Presenter {
 
 class PacedClock final : public SystemClock {
   public:
-    PacedClock(SystemClock& inner, bool busyWait) : inner(inner), busyWait(busyWait) {}
+    explicit PacedClock(SystemClock& inner) : inner(inner) {}
     uint32_t milliseconds() override { return inner.milliseconds(); }
     void idleUntil(uint32_t deadline) override {
         if (!busyWait) {
@@ -86,9 +90,10 @@ class PacedClock final : public SystemClock {
         }
     }
 
+    bool busyWait = false;
+
   private:
     SystemClock& inner;
-    bool busyWait;
 };
 
 class NoButtons final : public InputSource {
@@ -101,121 +106,164 @@ struct Mode {
     SdlOptions sdl;
 };
 
-struct Result {
-    double medianMs;
-    double p99DeviationMs;
-    double cpuPercent;
-    double marginMs; // the learnt margin, averaged over the frames
-};
+enum Pacing { Paced, BusyWait, Ideal, PacingCount };
+const char* const pacingNames[PacingCount] = {"waitFrame", "busy-wait", "ideal"};
 
 double percentile(std::vector<double> values, int percent) {
     std::sort(values.begin(), values.end());
     return values[(values.size() * static_cast<size_t>(percent)) / 100];
 }
 
-// The median period and the 99th percentile of its distance from 30 ms, from the moments each
-// period ended.
-void summarise(const std::vector<SteadyClock::time_point>& marks, Result& result) {
+// Every block of one pacing in one mode, pooled.
+struct Pooled {
     std::vector<double> periods;
+    std::vector<double> deviations;
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+    double margins = 0; // the learnt margin, summed over the frames
+    int marginFrames = 0;
+};
+
+// Adds one block's periods, from the moments each ended, to the pool; returns the block's p99
+// of |period - 30 ms| (over a block of a few tens of periods, its worst).
+double addBlock(const std::vector<SteadyClock::time_point>& marks, Pooled& pool) {
     std::vector<double> deviations;
     for (size_t i = 1; i < marks.size(); ++i) {
         const double ms =
             std::chrono::duration<double, std::milli>(marks[i] - marks[i - 1]).count();
-        periods.push_back(ms);
+        pool.periods.push_back(ms);
         deviations.push_back(std::fabs(ms - 30.0));
     }
-    result.medianMs = percentile(periods, 50);
-    result.p99DeviationMs = percentile(deviations, 99);
+    pool.deviations.insert(pool.deviations.end(), deviations.begin(), deviations.end());
+    return percentile(deviations, 99);
 }
 
-bool measure(const Mode& mode, bool busyWait, int frames, Result& result) {
-    std::unique_ptr<Backend> sdl = createSdlBackend(mode.sdl);
-    const Platform platform = sdl->services();
-    TimedPresenter presenter(*platform.presenter);
-    PacedClock clock(*platform.clock, busyWait);
-    NoButtons buttons;
-    presenter.flips.reserve(static_cast<size_t>(frames) + 1);
-    std::string error;
-    if (!platform.window->openWindow(error) ||
-        !initDisplay(presenter, ScreenWidth, ScreenHeight, ScreenBitsPerPixel)) {
-        std::fprintf(stderr, "pacing_timing: %s\n", error.empty() ? "no display" : error.c_str());
-        shutdownDisplay();
-        return false;
-    }
-    setPacingClock(&clock);
-    setInputSource(&buttons);
-    clearInput();
-    lastFrameTime = 0;
-    seedRandom(1);
-    static GameScene game{};
-    game = GameScene{};
-    gameScene = &game;
-    game.startStage(19);
-    game.enter();
-
-    // As the main loop does: waiting events first, then a frame. The ship is kept out of harm's
-    // way so that every frame is one of play.
-    SystemEvent event{};
-    auto runFrame = [&] {
-        while (platform.events->nextEvent(event)) {
-        }
-        game.invincibleTimer = 1000;
-        game.frame();
-    };
-    for (int i = 0; i < 60; ++i) {
-        runFrame(); // the window settles, the margin is learnt
-    }
-    presenter.recording = true;
+// Times a block's processor share into the pool.
+template <typename Work> void timed(Pooled& pool, Work&& work) {
     const double cpu0 = processCpuSeconds();
     const auto wall0 = SteadyClock::now();
-    double margins = 0;
-    for (int i = 0; i <= frames; ++i) {
-        runFrame();
-        margins += static_cast<double>(wakeMarginNanos()) * 1e-6;
-    }
-    result.marginMs = margins / (frames + 1);
-    const double cpu = processCpuSeconds() - cpu0;
-    const double wall = std::chrono::duration<double>(SteadyClock::now() - wall0).count();
-    game.leave();
-    setInputSource(nullptr);
-    setPacingClock(nullptr);
-    shutdownDisplay();
-    summarise(presenter.flips, result);
-    result.cpuPercent = 100.0 * cpu / wall;
-    return true;
+    work();
+    pool.cpuSeconds += processCpuSeconds() - cpu0;
+    pool.wallSeconds += std::chrono::duration<double>(SteadyClock::now() - wall0).count();
 }
 
-// The ideal sleeper: nothing to do, a sleep to each 30 ms mark, at real-time priority when the
-// system grants it. Returns whether it ran under SCHED_FIFO.
-bool measureIdeal(int frames, Result& result) {
+// The ideal sleeper's block: nothing to do, a sleep to each 30 ms mark from now, at real-time
+// priority when the system grants it. Returns the block's p99; notes whether it ran under
+// SCHED_FIFO.
+double idealBlock(int frames, Pooled& pool, bool& realTime) {
     sched_param fifo{};
     fifo.sched_priority = 1;
-    const bool realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) == 0;
+    realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) == 0 && realTime;
     std::vector<SteadyClock::time_point> wakes;
     wakes.reserve(static_cast<size_t>(frames) + 1);
-    const double cpu0 = processCpuSeconds();
-    timespec mark{};
-    clock_gettime(CLOCK_MONOTONIC, &mark);
-    const auto wall0 = SteadyClock::now();
-    for (int i = 0; i <= frames; ++i) {
-        mark.tv_nsec += 30 * 1000 * 1000;
-        if (mark.tv_nsec >= 1000 * 1000 * 1000) {
-            mark.tv_nsec -= 1000 * 1000 * 1000;
-            ++mark.tv_sec;
-        }
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &mark, nullptr) == EINTR) {
-        }
+    timed(pool, [&] {
+        timespec mark{};
+        clock_gettime(CLOCK_MONOTONIC, &mark);
         wakes.push_back(SteadyClock::now());
-    }
-    const double cpu = processCpuSeconds() - cpu0;
-    const double wall = std::chrono::duration<double>(SteadyClock::now() - wall0).count();
+        for (int i = 0; i < frames; ++i) {
+            mark.tv_nsec += 30 * 1000 * 1000;
+            if (mark.tv_nsec >= 1000 * 1000 * 1000) {
+                mark.tv_nsec -= 1000 * 1000 * 1000;
+                ++mark.tv_sec;
+            }
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &mark, nullptr) == EINTR) {
+            }
+            wakes.push_back(SteadyClock::now());
+        }
+    });
     sched_param ordinary{};
     pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
-    summarise(wakes, result);
-    result.cpuPercent = 100.0 * cpu / wall;
-    result.marginMs = 0;
-    return realTime;
+    return addBlock(wakes, pool);
 }
+
+// One mode's window and game, open for all of that mode's blocks.
+class GameSession {
+  public:
+    explicit GameSession(const Mode& mode)
+        : sdl(createSdlBackend(mode.sdl)), platform(sdl->services()),
+          presenter(*platform.presenter), clock(*platform.clock) {}
+
+    bool open() {
+        std::string error;
+        if (!platform.window->openWindow(error) ||
+            !initDisplay(presenter, ScreenWidth, ScreenHeight, ScreenBitsPerPixel)) {
+            std::fprintf(stderr, "pacing_timing: %s\n",
+                         error.empty() ? "no display" : error.c_str());
+            shutdownDisplay();
+            return false;
+        }
+        opened = true;
+        setPacingClock(&clock);
+        setInputSource(&buttons);
+        clearInput();
+        lastFrameTime = 0;
+        seedRandom(1);
+        static GameScene game{};
+        game = GameScene{};
+        gameScene = &game;
+        game.startStage(19);
+        game.enter();
+        for (int i = 0; i < 30; ++i) {
+            runFrame(); // the window settles, the margin is learnt
+        }
+        return true;
+    }
+
+    ~GameSession() {
+        if (opened) {
+            gameScene->leave();
+            setInputSource(nullptr);
+            setPacingClock(nullptr);
+            shutdownDisplay();
+        }
+    }
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    // A block of frames, waitFrame's or the busy-wait's; returns the block's p99. The first
+    // frame only finds the pace again after the sleeper's block and starts the count.
+    double block(bool busyWait, int frames, Pooled& pool) {
+        // The busy-wait build runs as an ordinary thread, as a game without the raise.
+        if (busyWait) {
+            restoreThreadPriority();
+        } else {
+            raiseThreadPriority();
+        }
+        clock.busyWait = busyWait;
+        presenter.flips.clear();
+        presenter.recording = true;
+        timed(pool, [&] {
+            runFrame();
+            for (int i = 0; i < frames; ++i) {
+                runFrame();
+                if (!busyWait) {
+                    pool.margins += static_cast<double>(wakeMarginNanos()) * 1e-6;
+                    ++pool.marginFrames;
+                }
+            }
+        });
+        presenter.recording = false;
+        return addBlock(presenter.flips, pool);
+    }
+
+  private:
+    // As the main loop does: waiting events first, then a frame. The ship is kept out of
+    // harm's way so that every frame is one of play.
+    void runFrame() {
+        SystemEvent event{};
+        while (platform.events->nextEvent(event)) {
+        }
+        gameScene->invincibleTimer = 1000;
+        gameScene->frame();
+    }
+
+    std::unique_ptr<Backend> sdl;
+    Platform platform;
+    TimedPresenter presenter;
+    PacedClock clock;
+    NoButtons buttons;
+    bool opened = false;
+};
 
 bool pinTo(const std::vector<int>& cores) {
     cpu_set_t set;
@@ -252,25 +300,10 @@ void stopCompetitors(const std::vector<pid_t>& pids) {
     }
 }
 
-struct Series {
-    std::vector<double> p99;
-    std::vector<double> median;
-    std::vector<double> cpu;
-    std::vector<double> margin;
-    void add(const Result& r) {
-        p99.push_back(r.p99DeviationMs);
-        median.push_back(r.medianMs);
-        cpu.push_back(r.cpuPercent);
-        margin.push_back(r.marginMs);
-    }
-};
-
-enum Pacing { Paced, BusyWait, Ideal, PacingCount };
-const char* const pacingNames[PacingCount] = {"waitFrame", "busy-wait", "ideal"};
-
 struct Options {
-    int frames = 1000;
-    int runs = 3;
+    int frames = 260;
+    int block = 20;
+    int runs = 1;
     bool load = false;
     std::vector<int> cores; // empty: the affinity the process was started with
 };
@@ -296,13 +329,15 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.load = true;
         } else if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
             options.frames = std::max(100, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--block") == 0 && hasValue) {
+            options.block = std::max(10, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--runs") == 0 && hasValue) {
             options.runs = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--cores") == 0 && hasValue &&
                    parseCores(argv[++i], options.cores)) {
         } else {
-            std::fprintf(stderr, "usage: pacing_timing [--load] [--frames N] [--runs N] "
-                                 "[--cores LIST]\n");
+            std::fprintf(stderr, "usage: pacing_timing [--load] [--frames N] [--block N] "
+                                 "[--runs N] [--cores LIST]\n");
             return false;
         }
     }
@@ -317,22 +352,49 @@ std::string coreList(const std::vector<int>& cores) {
     return text;
 }
 
-void printSeries(const char* mode, Pacing pacing, const Series& s) {
-    std::printf("%-12s %-10s %26s %10.3f %18s %10s\n", mode, pacingNames[pacing],
-                bench::shown(bench::spreadOf(s.p99), 3).c_str(), bench::spreadOf(s.median).median,
-                bench::shown(bench::spreadOf(s.cpu), 1).c_str(),
-                pacing == Paced
-                    ? std::to_string(bench::spreadOf(s.margin).median).substr(0, 5).c_str()
-                    : "-");
+// One mode's blocks: the pools of each pacing and waitFrame's p99 over the sleeper's per pair.
+struct ModeFigures {
+    Pooled pools[PacingCount];
+    std::vector<double> pairRatios;
+};
+
+double pooledP99(const Pooled& pool) {
+    return pool.deviations.empty() ? 0 : percentile(pool.deviations, 99);
 }
 
-// Each run's waitFrame p99 against the ideal sleeper's of the same run.
-bench::Spread ratioToIdeal(const Series& paced, const Series& ideal) {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < paced.p99.size() && i < ideal.p99.size(); ++i) {
-        ratios.push_back(paced.p99[i] / std::max(ideal.p99[i], 1e-3));
+void printPool(const char* mode, Pacing pacing, const Pooled& pool) {
+    char margin[16] = "-";
+    if (pool.marginFrames > 0) {
+        std::snprintf(margin, sizeof margin, "%.2f", pool.margins / pool.marginFrames);
     }
-    return bench::spreadOf(ratios);
+    std::printf("%-12s %-10s %6zu %12.3f %10.3f %8.1f %10s\n", mode, pacingNames[pacing],
+                pool.periods.size(), pooledP99(pool), percentile(pool.periods, 50),
+                100.0 * pool.cpuSeconds / std::max(pool.wallSeconds, 1e-9), margin);
+}
+
+// A mode's blocks in turn, in one window: waitFrame, the sleeper, and after every fourth pair
+// the busy-wait.
+bool measureMode(const Mode& mode, const Options& options, ModeFigures& figures,
+                 bool& idealRealTime) {
+    GameSession session(mode);
+    if (!session.open()) {
+        return false;
+    }
+    const int pairs = std::max(1, options.frames / options.block);
+    for (int pair = 0; pair < pairs; ++pair) {
+        const double paced = session.block(false, options.block, figures.pools[Paced]);
+        const double ideal = idealBlock(options.block, figures.pools[Ideal], idealRealTime);
+        figures.pairRatios.push_back(paced / std::max(ideal, 1e-3));
+        if (pair % 4 == 3) {
+            session.block(true, options.block, figures.pools[BusyWait]);
+        }
+    }
+    return true;
+}
+
+void printRatios(const char* what, const std::vector<double>& ratios) {
+    std::printf("%-12s p99 waitFrame / ideal per pair: median %s over %zu pairs (budget 1.5)\n",
+                what, bench::shown(bench::spreadOf(ratios)).c_str(), ratios.size());
 }
 
 } // namespace
@@ -368,7 +430,7 @@ int main(int argc, char** argv) {
         {"full screen", SdlOptions{false, 0, Scaling::Auto}},
     };
     constexpr int ModeCount = 3;
-    Series series[ModeCount][PacingCount];
+    static ModeFigures figures[ModeCount];
     bool idealRealTime = true;
     const bench::StealMeter host({"cpu"});
     const bench::StealMeter measured(bench::cpuLines(cores));
@@ -376,47 +438,37 @@ int main(int argc, char** argv) {
         options.load ? startCompetitors(cores.size()) : std::vector<pid_t>{};
     for (int run = 0; run < options.runs; ++run) {
         for (int m = 0; m < ModeCount; ++m) {
-            for (int pacing = 0; pacing < PacingCount; ++pacing) {
-                Result r{};
-                if (pacing == Ideal) {
-                    idealRealTime = measureIdeal(options.frames, r) && idealRealTime;
-                    series[m][pacing].add(r);
-                    continue;
-                }
-                // The busy-wait build runs as an ordinary thread, as a game without the raise.
-                if (pacing == BusyWait) {
-                    restoreThreadPriority();
-                } else {
-                    raiseThreadPriority();
-                }
-                if (!measure(modes[m], pacing == BusyWait, options.frames, r)) {
-                    stopCompetitors(competitors);
-                    return 1;
-                }
-                series[m][pacing].add(r);
+            if (!measureMode(modes[m], options, figures[m], idealRealTime)) {
+                stopCompetitors(competitors);
+                return 1;
             }
         }
     }
     stopCompetitors(competitors);
 
-    std::printf("stage 19, %d runs of %d frames each, interleaved, on cores %s%s\n", options.runs,
-                options.frames, coreList(cores).c_str(),
+    std::printf("stage 19, %d run(s) of %d frames per mode, waitFrame and the ideal sleeper in "
+                "turns in blocks of %d, on cores %s%s\n",
+                options.runs, options.frames, options.block, coreList(cores).c_str(),
                 options.load ? " with one busy competitor on each" : ", at rest");
     std::printf("the ideal sleeper ran %s\n",
                 idealRealTime ? "under SCHED_FIFO"
                               : "at ordinary priority: SCHED_FIFO was not permitted");
-    std::printf("%-12s %-10s %26s %10s %18s %10s\n", "mode", "pacing", "p99 |p-30| ms (range)",
-                "median ms", "cpu % (range)", "margin ms");
+    std::printf("%-12s %-10s %6s %12s %10s %8s %10s\n", "mode", "pacing", "frames", "p99 |p-30| ms",
+                "median ms", "cpu %", "margin ms");
+    std::vector<double> allRatios;
     for (int m = 0; m < ModeCount; ++m) {
         for (int pacing = 0; pacing < PacingCount; ++pacing) {
-            printSeries(modes[m].name, static_cast<Pacing>(pacing), series[m][pacing]);
+            printPool(modes[m].name, static_cast<Pacing>(pacing), figures[m].pools[pacing]);
         }
-        std::printf("%-12s p99 waitFrame / ideal: %s (budget 1.5); / busy-wait: %.2f\n",
-                    modes[m].name,
-                    bench::shown(ratioToIdeal(series[m][Paced], series[m][Ideal])).c_str(),
-                    bench::spreadOf(series[m][Paced].p99).median /
-                        std::max(bench::spreadOf(series[m][BusyWait].p99).median, 1e-3));
+        const Pooled* pools = figures[m].pools;
+        printRatios(modes[m].name, figures[m].pairRatios);
+        std::printf("%-12s pooled p99 waitFrame / ideal: %.2f; / busy-wait: %.2f\n", modes[m].name,
+                    pooledP99(pools[Paced]) / std::max(pooledP99(pools[Ideal]), 1e-3),
+                    pooledP99(pools[Paced]) / std::max(pooledP99(pools[BusyWait]), 1e-3));
+        allRatios.insert(allRatios.end(), figures[m].pairRatios.begin(),
+                         figures[m].pairRatios.end());
     }
+    printRatios("every mode", allRatios);
     bench::printSteal(host, &measured);
     return 0;
 }
