@@ -8,6 +8,8 @@
   const FramePeriod = 30; // milliseconds, as on the desktop
   const GameDir = '/rings'; // holds bmp/ and pref.dat, the game's usual layout
   const replayMode = new URLSearchParams(window.location.search).has('replay');
+  // index.html?watch=RUN_ID: a board's run played in the canvas; web/watch.js drives it.
+  const watchMode = new URLSearchParams(window.location.search).has('watch');
 
   // What the game's slot runner reports (web_main.cpp).
   const SlotIdle = 0;
@@ -128,6 +130,13 @@
       event.preventDefault();
     }
     sound.unlock();
+    if (watchMode) {
+      // The recording steers; only the sound is the watcher's (web/watch.js has the rest).
+      if (!event.repeat && game.running && event.key.toLowerCase() === 'm') {
+        events.push(MessageToggleMute);
+      }
+      return;
+    }
     if (button >= 0) {
       heldKeys.set(event.code, button);
       return;
@@ -144,6 +153,9 @@
   });
   window.addEventListener('keyup', (event) => {
     heldKeys.delete(event.code);
+    if (watchMode) {
+      return;
+    }
     if (game.ended && buttonOfKey(event) === Fire) {
       startGame(); // on the release, so the new title does not see the key held
       return;
@@ -328,6 +340,8 @@
     due: 0,
     timer: 0,
     shownFirst: false,
+    speed: 1, // frames per 30 ms: 4 while a watched run goes faster
+    paused: false, // a watched run stands still on its last frame
   };
   const clockOffset = Date.now() - Math.floor(performance.now()); // seeds differ per visit
   const FrameHistory = 1000;
@@ -343,6 +357,9 @@
 
   function runSlot() {
     game.timer = 0;
+    if (game.paused) {
+      return;
+    }
     const now = performance.now();
     if (now < game.due) {
       schedule();
@@ -367,9 +384,10 @@
       endGame();
       return;
     }
-    game.due += FramePeriod;
+    const period = FramePeriod / game.speed;
+    game.due += period;
     if (now >= game.due) {
-      game.due = Math.ceil(now) + FramePeriod;
+      game.due = Math.ceil(now) + period;
     }
     schedule();
   }
@@ -398,8 +416,61 @@
   function endGame() {
     game.running = false;
     game.ended = true;
-    showCard('Thanks for playing. Press Z to play again.');
+    showCard(watchMode ? 'The end of the run: R plays it again.'
+      : 'Thanks for playing. Press Z to play again.');
   }
+
+  // What web/watch.js drives: a recording in place of the player, paused, faster, again.
+  const watchDriver = {
+    start(recording) {
+      if (!module.FS.analyzePath('/watch').exists) {
+        module.FS.mkdir('/watch');
+        module.FS.symlink(GameDir + '/bmp', '/watch/bmp');
+      }
+      if (module.FS.analyzePath('/watch/pref.dat').exists) {
+        module.FS.unlink('/watch/pref.dat'); // each showing starts from no table, as the board
+      }
+      game.ended = false;
+      game.running = true;
+      game.paused = false;
+      events.length = 0;
+      active = false;
+      game.due = Math.ceil(performance.now());
+      const length = module.lengthBytesUTF8(recording) + 1;
+      const text = module._malloc(length);
+      module.stringToUTF8(recording, text, length);
+      const started = module._ringsStartWatch(slotClock(game.due), text);
+      module._free(text);
+      if (!started) {
+        game.running = false;
+        showCard('This run cannot be played here: see the console.');
+        return false;
+      }
+      showCard('');
+      canvas.focus();
+      noteActivity();
+      runSlot();
+      return true;
+    },
+    pause(paused) {
+      game.paused = paused;
+      if (!paused && game.running && game.timer === 0) {
+        game.due = Math.ceil(performance.now());
+        runSlot();
+      }
+    },
+    setSpeed(speed) {
+      game.speed = speed;
+    },
+    restart(recording) {
+      clearTimeout(game.timer);
+      game.timer = 0;
+      if (game.running) {
+        module._ringsStopGame();
+      }
+      return watchDriver.start(recording);
+    },
+  };
 
   window.ringsStatus = function () {
     if (!module || replayMode) {
@@ -626,6 +697,12 @@
     storeScores(bytes) {
       storeScores(bytes);
     },
+    storeProof(stage, best, frames, script, table) {
+      if (window.ringsProofs) {
+        window.ringsProofs.keep({ stage, score: best, frames, recording: script,
+          table: toBase64(table) });
+      }
+    },
     queueSound(stereo) {
       sound.push(stereo);
     },
@@ -642,6 +719,11 @@
       window.ringsReplay = replay;
       showCard('Replay mode: window.ringsReplay(script, options)');
       resolveReady();
+      return;
+    }
+    if (watchMode && window.ringsWatch) {
+      showCard('Fetching the run…');
+      window.ringsWatch.begin(watchDriver);
       return;
     }
     startGame();

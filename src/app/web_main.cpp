@@ -6,13 +6,19 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/best_scores.h"
 #include "app/data_paths.h"
 #include "app/game_run.h"
+#include "app/proof.h"
+#include "app/proof_keeper.h"
 #include "app/scene.h"
+#include "app/script.h"
 #include "app/shell.h"
 #include "app/sound_events.h"
 #include "game/game_scene.h"
@@ -27,6 +33,11 @@
 EM_JS(void, webStoreScores, (const uint8_t* bytes, int size), {
     Module.page.storeScores(HEAPU8.slice(bytes, bytes + size));
 });
+EM_JS(void, webStoreProof, (int stage, double best, double frames, const char* script,
+                            const uint8_t* table, int tableSize), {
+    Module.page.storeProof(stage, best, frames, UTF8ToString(script),
+                           HEAPU8.slice(table, table + tableSize));
+});
 // clang-format on
 
 namespace {
@@ -38,9 +49,37 @@ constexpr int SlotEnded = 2;
 // A slot handles the messages that came in since the last one, then at most one frame.
 constexpr int MaxPassesPerSlot = 64;
 
+// The page keeps each new best's proof beside the best scores, in the browser's storage.
+class PageProofs final : public ProofStore {
+  public:
+    bool keep(const Proof& proof) override {
+        webStoreProof(proof.stage, proof.best, static_cast<double>(proof.frames),
+                      proof.script.c_str(), proof.table.data(),
+                      static_cast<int>(proof.table.size())); // a table is 80 to 160 bytes
+        return true;
+    }
+};
+
+// The player's game, or a run being watched: a recording played in real time in a directory of
+// its own, which keeps no proof and leaves the page's stored scores alone.
 struct LiveGame {
+    LiveGame(bool watching, InputScript watched)
+        : watching(watching), script(std::move(watched)), run(backend.services(), request()) {}
+    RunRequest request() {
+        RunRequest made;
+        if (watching) {
+            made.script = &script;
+        } else {
+            made.proofs = &proofs;
+        }
+        return made;
+    }
     WebBackend backend;
-    GameRun run{backend.services(), RunRequest{}};
+    PageProofs proofStore;
+    ProofKeeper proofs{proofStore};
+    bool watching;
+    InputScript script;
+    GameRun run;
     uint32_t storedScores[BestScoreCount] = {};
 };
 std::unique_ptr<LiveGame> live;
@@ -54,7 +93,7 @@ void readScores(uint32_t (&scores)[BestScoreCount]) {
 
 // A page has no reliable exit, so the table is kept in the browser whenever it changes.
 void keepScoresIfChanged() {
-    if (selectScene == nullptr) {
+    if (selectScene == nullptr || live->watching) {
         return;
     }
     uint32_t scores[BestScoreCount];
@@ -86,23 +125,17 @@ const char* sceneName(const Scene* scene) {
     return scene == resultScene ? "result" : "";
 }
 
-} // namespace
-
-// Brings the game up in the working directory /rings (bitmaps and pref.dat) with the clock
+// Brings the game up in the working directory `directory` (bitmaps and pref.dat) with the clock
 // reading `clock`; false if it cannot start.
-extern "C" EMSCRIPTEN_KEEPALIVE int ringsStartGame(uint32_t clock) {
-    if (live) {
-        return 0;
-    }
+int startLive(uint32_t clock, const char* directory, std::unique_ptr<LiveGame> game) {
     ::umask(022); // Emscripten starts with 0777, which would leave saved files unreadable
-    if (::chdir("/rings") != 0) {
+    if (::chdir(directory) != 0) {
         return 0;
     }
-    ::chmod(".", 0755); // made open to all by the page's file system, which has one user
     useDataPlaces(findDataPlaces(currentEnvironment())); // bmp/ here: the classic layout
     reportDataPlaces();
     setDrawingSkipped(false); // the player sees every frame
-    live = std::make_unique<LiveGame>();
+    live = std::move(game);
     live->backend.setClock(clock);
     live->backend.onToggleMute(requestMuteToggle); // M reaches the sound with the next frame
     if (!startApplication(live->run.config())) {
@@ -111,6 +144,39 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ringsStartGame(uint32_t clock) {
     }
     readScores(live->storedScores);
     return 1;
+}
+
+} // namespace
+
+// The player's game in /rings, where the page copies its stored best scores.
+extern "C" EMSCRIPTEN_KEEPALIVE int ringsStartGame(uint32_t clock) {
+    if (live) {
+        return 0;
+    }
+    return startLive(clock, "/rings", std::make_unique<LiveGame>(false, InputScript{}));
+}
+
+// A recording played as it was, in /watch (bitmaps, no pref.dat); its line on stderr and 0 when
+// it is not a script.
+extern "C" EMSCRIPTEN_KEEPALIVE int ringsStartWatch(uint32_t clock, const char* recording) {
+    if (live) {
+        return 0;
+    }
+    InputScript script;
+    std::string error;
+    if (!parseScript(recording, "recording", script, error)) {
+        std::fprintf(stderr, "rings: %s\n", error.c_str());
+        return 0;
+    }
+    return startLive(clock, "/watch", std::make_unique<LiveGame>(true, std::move(script)));
+}
+
+// Ends the game or the watched run at once (a watched run is played again from its start).
+extern "C" EMSCRIPTEN_KEEPALIVE void ringsStopGame() {
+    if (live) {
+        finishApplication();
+        live.reset();
+    }
 }
 
 // Runs the passes of one frame slot whose time is `clock`.

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board_client.h"
@@ -66,9 +66,35 @@ std::string url(const Board& board) {
     return "http://127.0.0.1:" + std::to_string(board.port());
 }
 
+// Whether text is the pattern, each '*' in it standing for any run of characters.
+bool matches(std::string_view text, std::string_view pattern) {
+    const size_t star = pattern.find('*');
+    if (star == std::string_view::npos) {
+        return text == pattern;
+    }
+    if (text.substr(0, star) != pattern.substr(0, star)) {
+        return false;
+    }
+    for (size_t at = star; at <= text.size(); ++at) {
+        if (matches(text.substr(at), pattern.substr(star + 1))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // One line on stderr, as every failure is.
 void expectOneLine(const Outcome& outcome, const std::string& pattern) {
-    EXPECT_TRUE(std::regex_match(outcome.err, std::regex(pattern + "\n"))) << outcome.err;
+    EXPECT_TRUE(matches(outcome.err, pattern + "\n")) << outcome.err;
+}
+
+// The run's id in "Run N: verified", or "" when the words are not there.
+std::string verifiedRun(const std::string& out) {
+    const size_t end = out.find(": verified");
+    const size_t start = out.rfind("Run ", end);
+    return end == std::string::npos || start == std::string::npos
+               ? std::string()
+               : out.substr(start + 4, end - start - 4);
 }
 
 TEST(Submit, AProofIsVerifiedRankedAndTheTokenKeptForTheNextOne) {
@@ -85,26 +111,21 @@ TEST(Submit, AProofIsVerifiedRankedAndTheTokenKeptForTheNextOne) {
     const Outcome sent = player.submit({"0", "--board", url(board), "--name", "Tester"});
     ASSERT_EQ(sent.code, 0) << sent.out << sent.err;
     EXPECT_EQ(sent.err, "");
-    std::smatch run;
-    ASSERT_TRUE(std::regex_search(
-        sent.out, run,
-        std::regex("Run ([0-9]+): verified, 391987 points, rank 1 on stage 0\nWatch it: " +
-                   url(board) + "/watch/([0-9]+)\n$")))
-        << sent.out;
-    EXPECT_EQ(run[1], run[2]);
-    EXPECT_NE(sent.out.find("Sending the proof of stage 0 (best 391987 in 935 frames) to " +
-                            url(board) + "\nRun " + run[1].str() + ": pending"),
-              std::string::npos)
+    const std::string run = verifiedRun(sent.out);
+    ASSERT_FALSE(run.empty()) << sent.out;
+    EXPECT_TRUE(matches(sent.out, "Sending the proof of stage 0 (best 391987 in 935 frames) to " +
+                                      url(board) + "\nRun " + run + ": pending*Run " + run +
+                                      ": verified, 391987 points, rank 1 on stage 0\nWatch it: " +
+                                      url(board) + "/watch/" + run + "\n"))
         << sent.out;
 
     // The board took the proof's own recording and the table it started from.
     BoardClient client(board.port());
-    const json verified = client.settled(std::stoll(run[1]));
+    const json verified = client.settled(std::stoll(run));
     EXPECT_EQ(verified["state"], "verified");
     EXPECT_EQ(verified["score"], ClearBest);
     EXPECT_EQ(verified["player"]["name"], "Tester");
-    EXPECT_EQ(client.get("/api/runs/" + run[1].str() + "/recording").text,
-              readFile(player.proof()));
+    EXPECT_EQ(client.get("/api/runs/" + run + "/recording").text, readFile(player.proof()));
 
     struct stat info {};
     ASSERT_EQ(stat(player.credentials().c_str(), &info), 0);
@@ -116,9 +137,9 @@ TEST(Submit, AProofIsVerifiedRankedAndTheTokenKeptForTheNextOne) {
     // Again, the board from the environment, no name: the same player, by the kept token.
     const Outcome again = player.submit({"0"}, "RINGS_BOARD=" + url(board));
     ASSERT_EQ(again.code, 0) << again.out << again.err;
-    std::smatch second;
-    ASSERT_TRUE(std::regex_search(again.out, second, std::regex("Run ([0-9]+): verified")));
-    EXPECT_EQ(client.settled(std::stoll(second[1]))["player"]["id"], verified["player"]["id"]);
+    const std::string second = verifiedRun(again.out);
+    ASSERT_FALSE(second.empty()) << again.out;
+    EXPECT_EQ(client.settled(std::stoll(second))["player"]["id"], verified["player"]["id"]);
     EXPECT_EQ(board.stop(), 0);
 }
 
@@ -128,7 +149,7 @@ struct Failure {
     std::vector<std::string> (*arguments)(const std::string& board);
     void (*edit)(Player& player); // done to the player's files before sending
     int code;
-    const char* line; // a pattern
+    const char* line; // each '*' stands for any run of characters
 };
 
 // A failing case is named, not dumped byte by byte.
@@ -150,7 +171,7 @@ const Failure failures[] = {
          text.replace(0, ClearHeader.size(), "# proof of stage 0: best 391988 in 935 frames\n");
          writeFile(player.proof(), text);
      },
-     3, "rings: --submit: run [0-9]+ was rejected: claimed 391988 but the replay reaches 391987"},
+     3, "rings: --submit: run * was rejected: claimed 391988 but the replay reaches 391987"},
     {"NoBoardListening", [](const std::string&) { return toBoard("http://127.0.0.1:1"); }, keepAsIs,
      3,
      "rings: --submit: cannot reach the board at http://127.0.0.1:1: no connection could be "
@@ -159,12 +180,12 @@ const Failure failures[] = {
      [](const std::string& board) {
          return std::vector<std::string>{"1", "--board", board, "--name", "Tester"};
      },
-     keepAsIs, 2, "rings: --submit: no proof of stage 1 is kept \\(/.*/rings/runs/stage-01.txt\\)"},
+     keepAsIs, 2, "rings: --submit: no proof of stage 1 is kept (/*/rings/runs/stage-01.txt)"},
     {"NoBoardNamed", [](const std::string&) { return std::vector<std::string>{"0"}; }, keepAsIs, 2,
      "rings: --submit: no board to send to: give --board URL or set RINGS_BOARD"},
     {"NotAUrl", [](const std::string&) { return toBoard("127.0.0.1:8080"); }, keepAsIs, 2,
-     "rings: --submit: the board's URL '127.0.0.1:8080': expected http://HOST\\[:PORT\\]"
-     "\\[/PATH\\] or https://..."},
+     "rings: --submit: the board's URL '127.0.0.1:8080': expected http://HOST[:PORT][/PATH] or "
+     "https://..."},
     {"NoNameForANewPlayer",
      [](const std::string& board) {
          return std::vector<std::string>{"0", "--board", board};
@@ -196,7 +217,7 @@ TEST(Submit, ABusyBoardIsOneLineWithTheWait) {
     ASSERT_EQ(player.submit(toBoard(url(board))).code, 0);
     const Outcome busy = player.submit({"0", "--board", url(board)});
     EXPECT_EQ(busy.code, 3) << busy.out;
-    expectOneLine(busy, "rings: --submit: the board is busy: try again in [0-9]+ s");
+    expectOneLine(busy, "rings: --submit: the board is busy: try again in * s");
     EXPECT_EQ(board.stop(), 0);
 }
 

@@ -1,6 +1,7 @@
 // The live page played with real key events in headless Chromium: Z on the title opens the
 // grid, the arrows move the highlight, Z starts a stage, holding Z fires, Escape goes back and
-// then quits; a best score set in one visit is in its cell after a reload; losing the focus
+// then quits; a best score set in one visit is in its cell after a reload, and the run that set
+// it is kept as its proof, which the native program replays to that best; losing the focus
 // stops the frames and shows the card. What the canvas shows is compared with the native
 // program's snapshots of the same screens.
 //
@@ -23,6 +24,7 @@ prerequisites.need([
 const { serve, openBrowser, openPage } = require('./lib/harness');
 const native = require('./lib/native');
 const pictures = require('./lib/pictures');
+const { status, waitForScene, framesAdvance, tap, clearStageZero } = require('./lib/play');
 
 const shotDir = process.argv[5] ? path.resolve(process.argv[5]) : native.temporaryDirectory('shots');
 fs.mkdirSync(shotDir, { recursive: true });
@@ -84,26 +86,6 @@ function highlightedCell(picture) {
     }
   }
   return best;
-}
-
-function status(page) {
-  return page.evaluate(() => window.ringsStatus());
-}
-
-function waitForScene(page, scene, timeout = 5000) {
-  return page.waitForFunction((name) => window.ringsStatus().scene === name, scene, { timeout });
-}
-
-async function framesAdvance(page, count) {
-  const start = (await status(page)).frame;
-  await page.waitForFunction((n) => window.ringsStatus().frame >= n, start + count);
-}
-
-// Held long enough for the game to sample it: buttons are read once a frame, as on the desktop.
-async function tap(page, key, holdMs = 120) {
-  await page.keyboard.down(key);
-  await page.waitForTimeout(holdMs);
-  await page.keyboard.up(key);
 }
 
 async function screenshot(page, name) {
@@ -247,23 +229,31 @@ test('a best score set in one visit is in its cell after a reload', async () => 
   const context = await browser.newContext();
   const page = await openGame(context);
   assert.strictEqual(await page.evaluate((key) => localStorage.getItem(key), StorageKey), null);
-  await tap(page, 'KeyZ');
-  await waitForScene(page, 'select');
-  // Stage 0 cleared as the whole-run checks do it: Fire held from the start, a step down out of
-  // the first sparks after two shots, Fire until the last ring is gone.
-  await page.keyboard.down('KeyZ');
-  await waitForScene(page, 'game');
-  await framesAdvance(page, 66);
-  await page.keyboard.down('ArrowDown');
-  await framesAdvance(page, 10);
-  await page.keyboard.up('ArrowDown');
-  await waitForScene(page, 'result', 30000);
-  await page.keyboard.up('KeyZ');
+  await clearStageZero(page);
   await screenshot(page, 'best-1-result');
   const stored = await page.evaluate((key) => localStorage.getItem(key), StorageKey);
   assert.ok(stored, 'the new best is kept as soon as the result is shown');
   const scores = decodeScores(stored);
   assert.ok(scores[0] > 0 && scores.slice(1).every((s) => s === 0), JSON.stringify(scores));
+  // The run that set it is kept as the stage's proof, and only that stage's; the native program
+  // replays it from the table it names to exactly that best, on the recording's last frame.
+  const proofs = await page.evaluate(() => Object.keys(localStorage)
+    .filter((key) => key.startsWith('rings.proof.')).map((key) => [key, localStorage.getItem(key)]));
+  assert.deepStrictEqual(proofs.map(([key]) => key), ['rings.proof.00']);
+  const proof = JSON.parse(proofs[0][1]);
+  assert.strictEqual(proof.stage, 0);
+  assert.strictEqual(proof.score, scores[0]);
+  assert.strictEqual(proof.table, Buffer.alloc(80).toString('base64'), 'the visit began with none');
+  const replayed = await native.runHeadless(rings, path.join(runDir, 'bmp'), proof.recording, [],
+    Buffer.from(proof.table, 'base64'));
+  assert.strictEqual(replayed.code, 0, replayed.stderr);
+  const lines = replayed.trace.trim().split('\n').map((line) => JSON.parse(line));
+  assert.strictEqual(lines.length, proof.frames);
+  const last = lines[lines.length - 1];
+  assert.strictEqual(last.scene, 'result');
+  assert.strictEqual(last.stage, 0);
+  assert.strictEqual(last.finalValues[5], scores[0]);
+  assert.ok(lines.slice(0, -1).every((line) => line.scene !== 'result'), 'the first tally frame');
   while ((await status(page)).scene === 'result') {
     await tap(page, 'KeyZ', 100);
     await page.waitForTimeout(100);
