@@ -14,7 +14,8 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/data_paths.cpp APPEND PROPERTY C
 
 # The icon: an SVG and PNGs drawn by our own tool from the shapes the window icon uses.
 set(RINGS_ICON_DIR ${CMAKE_BINARY_DIR}/icon)
-add_executable(make_icon tools/make_icon.cpp tools/icon/png.cpp tools/icon/svg.cpp)
+add_executable(make_icon tools/make_icon.cpp tools/icon/png.cpp tools/icon/deflate.cpp
+    tools/icon/svg.cpp)
 target_include_directories(make_icon PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(make_icon PRIVATE rings_core)
 add_custom_command(
@@ -26,7 +27,8 @@ add_custom_command(
 add_custom_target(rings_icon ALL DEPENDS ${RINGS_ICON_DIR}/rings.svg)
 
 # The README's ring pictures, refreshed by hand: cmake --build build --target ring_pictures.
-add_executable(make_ring_pictures tools/make_ring_pictures.cpp tools/icon/png.cpp)
+add_executable(make_ring_pictures tools/make_ring_pictures.cpp tools/icon/png.cpp
+    tools/icon/deflate.cpp)
 target_include_directories(make_ring_pictures PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(make_ring_pictures PRIVATE rings_paint)
 add_custom_target(ring_pictures
@@ -37,12 +39,15 @@ configure_file(packaging/rings.6.in ${CMAKE_BINARY_DIR}/packaging/rings.6 @ONLY)
 configure_file(packaging/rings.metainfo.xml.in
     ${CMAKE_BINARY_DIR}/packaging/org.example.rings.metainfo.xml @ONLY)
 
+# Two components: the program with what the desktop needs ("game"), and the pictures and sounds
+# ("data"), the same on every architecture, packed as rings-data.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
 install(TARGETS rings RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${RINGS_RUN_DIR}/bmp/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rings/bmp
-    FILES_MATCHING PATTERN "*.bmp")
+    COMPONENT data FILES_MATCHING PATTERN "*.bmp")
 # The sounds, when the build makes them, live beside the bitmaps.
 install(DIRECTORY ${RINGS_RUN_DIR}/sound/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rings/sound
-    OPTIONAL FILES_MATCHING PATTERN "*.wav")
+    COMPONENT data OPTIONAL FILES_MATCHING PATTERN "*.wav")
 install(FILES packaging/rings.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${RINGS_ICON_DIR}/rings.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -54,15 +59,19 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/org.example.rings.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/rings.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES LICENSE README.md packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/rings-data
+    COMPONENT data)
 
 # cpack -G DEB: rings_<version>_<arch>.deb with its library dependencies worked out by
-# dpkg-shlibdeps.
+# dpkg-shlibdeps, and rings-data_<version>_all.deb that it depends on.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rings)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Rings developers")
 set(CPACK_PACKAGE_CONTACT "The Rings developers <rings@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade shooter with rings that split")
+# CPack puts a package-wide summary before every package's own description: each package gives
+# its synopsis as its description's first line instead.
+set(RINGS_SUMMARY "arcade shooter with rings that split")
 set(CPACK_PACKAGE_DESCRIPTION "Steer a ship and shoot the drifting rings: a hit splits a ring into four
 smaller ones, bursts it into sparks, or bounces off. Hits in quick
 succession build a combo. Twenty stages, with a best score kept for each.")
@@ -75,7 +84,18 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL game data)
+set(CPACK_DEBIAN_GAME_PACKAGE_NAME rings)
+set(CPACK_DEBIAN_GAME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "rings-data (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DATA_PACKAGE_NAME rings-data)
+set(CPACK_DEBIAN_DATA_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_DATA_DESCRIPTION "pictures and sounds of the arcade shooter Rings
+The bitmaps and the synthesized sound effects and music of Rings, the
+same on every architecture; the game itself is in the package rings.")
+set(CPACK_DEBIAN_GAME_DESCRIPTION "${RINGS_SUMMARY}
+${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Debian wants the manual page and the changelog compressed; a plain install keeps them as they are.
 configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)

@@ -1,16 +1,37 @@
 #!/usr/bin/env bash
-# The release: a Release build with Debian's flags, packed as a .deb and checked with lintian,
-# installed with apt, played headless from an empty directory with a fresh XDG_DATA_HOME, its
-# desktop entry, metainfo and manual page checked where they were installed, then removed.
+# The release: a Release build with Debian's flags, packed as rings and rings-data and checked
+# with lintian, built again from a clone in another folder into the same bytes, installed with
+# apt, played headless from an empty directory with a fresh XDG_DATA_HOME, its desktop entry,
+# metainfo and manual page checked where they were installed, then removed.
 set -euo pipefail
 RINGS_CMAKE_ARGS=-DRINGS_WERROR=ON scripts/package.sh >/dev/null
 deb=$(ls "$PWD"/build-deb/rings_*.deb)
-echo "built $(basename "$deb")"
-lintian --fail-on error "$deb"
+data_deb=$(ls "$PWD"/build-deb/rings-data_*_all.deb)
+echo "built $(basename "$deb") and $(basename "$data_deb")"
+lintian --fail-on error "$deb" "$data_deb"
+dpkg-deb -f "$deb" Depends | grep -q "rings-data (= $(dpkg-deb -f "$deb" Version))" ||
+    { echo "FAIL: rings does not depend on its own rings-data"; exit 1; }
+[ "$(dpkg-deb -f "$data_deb" Architecture)" = all ] || { echo "FAIL: rings-data is not for all"; exit 1; }
+if dpkg-deb -c "$deb" | grep -q '/usr/share/rings/'; then
+    echo "FAIL: the pictures or sounds are in rings, not rings-data"
+    exit 1
+fi
+
+# Reproducible: a clone in another folder, built at another time, gives the same bytes.
+again=$(mktemp -d /tmp/rings-again.XXXXXX)
+git clone -q "$PWD" "$again/src"
+git -C "$again/src" checkout -q "$(git rev-parse HEAD)"
+RINGS_CMAKE_ARGS=-DRINGS_WERROR=ON "$again/src/scripts/package.sh" >/dev/null
+for built in "$deb" "$data_deb"; do
+    cmp "$built" "$again/src/build-deb/$(basename "$built")" ||
+        { echo "FAIL: $(basename "$built") differs when built in another folder"; exit 1; }
+done
+rm -rf "$again"
+echo "the packages repeat byte for byte"
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq "$deb" >/dev/null
-trap 'apt-get remove -y -qq rings >/dev/null 2>&1 || true' EXIT
+apt-get install -y -qq "$data_deb" "$deb" >/dev/null
+trap 'apt-get remove -y -qq rings rings-data >/dev/null 2>&1 || true' EXIT
 rings=/usr/games/rings
 [ -x "$rings" ] || { echo "FAIL: $rings not installed"; exit 1; }
 "$rings" --version | head -n 3
@@ -30,7 +51,7 @@ rm -f man.err
 # a stage cleared leaves its best score in $XDG_DATA_HOME/rings/pref.dat, kept by the next run
 # and by a reinstall.
 work=$(mktemp -d)
-trap 'rm -rf "$work"; apt-get remove -y -qq rings >/dev/null 2>&1 || true' EXIT
+trap 'rm -rf "$work"; apt-get remove -y -qq rings rings-data >/dev/null 2>&1 || true' EXIT
 mkdir "$work/empty"
 script=$PWD/scripts/screenshots/clear-stage-1.txt
 (cd "$work/empty" && XDG_DATA_HOME=$work/xdg "$rings" --headless --input "$script" 2>"$work/err")
@@ -51,7 +72,7 @@ printf 'seed 1\n- x50\n' >"$work/short.txt"
 cmp "$work/saved" "$work/xdg/rings/pref.dat"
 echo "best score kept across runs and an upgrade"
 
-apt-get remove -y -qq rings >/dev/null
+apt-get remove -y -qq rings rings-data >/dev/null
 for gone in "$rings" /usr/share/rings /usr/share/applications/rings.desktop; do
     [ ! -e "$gone" ] || { echo "FAIL: $gone left after removal"; exit 1; }
 done

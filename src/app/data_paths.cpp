@@ -26,6 +26,9 @@ namespace {
 
 constexpr const char* BitmapDirectory = "bmp";
 constexpr const char* SoundDirectory = "sound";
+// The picture every screen starts from: the working directory keeps the classic layout only when
+// it really holds the game's pictures, not merely a folder of that name.
+constexpr const char* ClassicMarker = "bmp/back.bmp";
 constexpr const char* BestScoreName = "pref.dat";
 constexpr const char* OwnDirectory = "rings";
 
@@ -117,6 +120,11 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::vector<std::string> installedRoots(const std::string& executableDirectory) {
     std::vector<std::string> roots;
     if (!executableDirectory.empty()) {
@@ -169,7 +177,7 @@ DataPlaces findDataPlaces(const DataEnvironment& environment,
 
 DataEnvironment currentEnvironment() {
     DataEnvironment environment;
-    environment.workingDirectoryHasBitmaps = isDirectory(BitmapDirectory);
+    environment.workingDirectoryHasBitmaps = isRegularFile(ClassicMarker);
     environment.executableDirectory = executableDirectory();
     environment.xdgDataHome = variable("XDG_DATA_HOME");
     environment.home = variable("HOME");
@@ -228,12 +236,12 @@ bool makePrivateDirectories(const std::string& directory) {
 }
 
 std::string dataPlacesHelp() {
-    std::string text = "Files: the pictures are read from the first of these that holds bmp/:\n"
-                       "  the working directory (the best scores are then kept there too)\n"
+    std::string text = "Files: the pictures are read from bmp/ in the first of these places:\n"
+                       "  the working directory, if it holds bmp/back.bmp (then pref.dat too)\n"
                        "  the directory of the rings program\n"
                        "  " RINGS_BIN_TO_DATA " from the directory of the rings program\n";
     text += "  " RINGS_DATA_DIR "\n";
     text += "Best scores: $XDG_DATA_HOME/rings/pref.dat (by default\n"
-            "~/.local/share/rings/pref.dat), unless the working directory holds bmp/.\n";
+            "~/.local/share/rings/pref.dat), unless kept in the working directory.\n";
     return text;
 }

@@ -1,7 +1,8 @@
 // Where the game finds its files: the bitmaps (and sounds) it reads, and the best-score table it
 // reads and writes.
 //
-// A working directory that holds bmp/ keeps the classic layout: bmp/ and pref.dat there.
+// A working directory that holds the game's pictures (bmp/back.bmp) keeps the classic layout:
+// bmp/ and pref.dat there.
 // Otherwise the data root is the first of these that holds bmp/: the executable's directory, the
 // installed data directory found relative to the executable (<prefix>/bin/rings gives
 // <prefix>/share/rings), the data directory the game was built for. The best scores then live in
@@ -39,6 +40,7 @@ std::vector<std::string> installedRoots(const std::string& executableDirectory);
 
 // isDirectory answers for a path; by default a stat().
 bool isDirectory(const std::string& path);
+bool isRegularFile(const std::string& path);
 DataPlaces findDataPlaces(const DataEnvironment& environment,
                           bool (*directoryTest)(const std::string& path) = isDirectory);
 

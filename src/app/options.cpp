@@ -157,9 +157,8 @@ OptionsOutcome showVersion(OptionCall& call) {
 // One row per option, in the order --help lists them.
 constexpr OptionRow optionRows[] = {
     {"--window", "", false, "play in a window instead of full screen", setFlag<&Options::window>},
-    {"--scale", "N", false, "window scale, 1 to 8 (default 2 if it fits); only with --window",
-     takeScale},
-    {"--scaling", "RULE", false, "auto (default: whole pixels unless much smaller), integer or fit",
+    {"--scale", "N", false, "window scale 1 to 8 (default 2 if it fits); --window only", takeScale},
+    {"--scaling", "RULE", false, "auto (default), integer or fit: how to scale the picture",
      takeScaling},
     {"--headless", "", false, "no window, frames run back to back; needs --input",
      setFlag<&Options::headless>},
@@ -175,7 +174,7 @@ constexpr OptionRow optionRows[] = {
     {"--mute", "", false, "start with the sound off (M turns it on and off)",
      setFlag<&Options::mute>},
     {"--volume", "N", false, "sound volume, 0 to 100 (default 100)", takeVolume},
-    {"--sound-log", "FILE", false, "write one line per sound played: the frame, a space, its name",
+    {"--sound-log", "FILE", false, "write a line 'FRAME NAME' to FILE for each sound played",
      takeFile<&Options::soundLogFile>},
     {"--list-proofs", "", false, "show each stage's best score and whether its proof is kept",
      setFlag<&Options::listProofs>},

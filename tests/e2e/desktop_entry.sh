@@ -41,6 +41,9 @@ grep -q '<screenshot type="default">' "$metainfo" || fail "metainfo names no def
 grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo names no MIT licence"
 MANWIDTH=200 man --warnings -l "$build_dir/packaging/rings.6" 2>"$tmp/man.err" >"$tmp/man.txt"
 [ -s "$tmp/man.err" ] && fail "manual page: $(head -3 "$tmp/man.err")"
+# Rendered for a terminal of 80 columns, no line runs past it.
+MANWIDTH=80 man -l "$build_dir/packaging/rings.6" 2>/dev/null | awk 'length > 80 { print }' >"$tmp/wide.txt"
+[ -s "$tmp/wide.txt" ] && fail "manual page lines wider than 80 columns: $(head -3 "$tmp/wide.txt")"
 for section in OPTIONS CONTROLS FILES ENVIRONMENT; do
     grep -q "^$section" "$tmp/man.txt" || fail "manual page has no $section section"
 done

@@ -2,8 +2,8 @@
 # An installed game runs from anywhere: `cmake --install` into a prefix, the prefix moved
 # elsewhere, the game started from an empty directory finds its pictures in the moved prefix
 # and keeps its best scores in $XDG_DATA_HOME/rings (made with mode 0700), and draws the same
-# frames as a run in the build tree. A working directory holding bmp/ keeps the classic layout;
-# a program with no pictures anywhere says so in one line and still runs; with no usable home
+# frames as a run in the build tree; its icons are compressed PNGs a real decoder reads. A
+# working directory holding the pictures keeps the classic layout, an empty bmp/ does not; a program with no pictures anywhere says so in one line and still runs; with no usable home
 # it says so and saves nothing.
 #
 # Usage: install_prefix.sh RINGS_BINARY RUN_DIR SOURCE_DIR
@@ -14,6 +14,10 @@ rings=$(realpath "$1")
 run_dir=$(realpath "$2")
 source_dir=$(realpath "$3")
 build_dir=$(dirname "$run_dir")
+if ! command -v convert >/dev/null; then
+    echo "SKIP: convert is missing (package imagemagick)"
+    exit 77
+fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     echo "FAIL: no build tree around $run_dir"
     exit 1
@@ -63,6 +67,13 @@ for size in 48 256; do
     header=$(od -A n -t x1 -N 24 "$prefix/share/icons/hicolor/${size}x${size}/apps/rings.png" | tr -d ' \n')
     [ "$header" = "89504e470d0a1a0a0000000d49484452$(printf '%08x%08x' "$size" "$size")" ] ||
         fail "the ${size}x${size} icon is not a $size-pixel PNG"
+    # Compressed, and still a picture a real decoder reads without a complaint: every pixel there.
+    png=$prefix/share/icons/hicolor/${size}x${size}/apps/rings.png
+    [ "$(stat -c %s "$png")" -le $((size * size * 2)) ] ||
+        fail "the ${size}x${size} icon takes $(stat -c %s "$png") bytes, more than half of its 4 bytes a pixel"
+    decoded=$(convert "$png" rgba:- 2>"$work/png.err" | wc -c)
+    [ "$decoded" -eq $((size * size * 4)) ] && [ ! -s "$work/png.err" ] ||
+        fail "the ${size}x${size} icon decodes to $decoded bytes: $(cat "$work/png.err")"
 done
 
 # From an empty directory, with a fresh data home.
@@ -80,6 +91,20 @@ cmp -s "$work/classic/pref.dat" "$work/xdg/rings/pref.dat" ||
 [ "$(stat -c %a "$work/xdg/rings" 2>/dev/null)" = 700 ] || fail "data directory not made with mode 0700"
 [ -z "$(ls -A "$work/empty")" ] || fail "installed run left files in the working directory: $(ls -A "$work/empty")"
 [ -e "$work/nohome" ] && fail "installed run touched HOME although XDG_DATA_HOME was set"
+
+# An empty folder named bmp is not the game's pictures: the run still plays the installed ones
+# and keeps its best scores in the data home, writing nothing beside that folder.
+mkdir -p "$work/decoy/bmp" "$work/xdg-decoy"
+(cd "$work/decoy" && XDG_DATA_HOME=$work/xdg-decoy timeout 60 "$prefix/bin/rings" \
+    --headless --input "$clear_script" --snapshot 300:"$work/decoy-shot.bmp" 2>"$work/decoy.txt")
+rc=$?
+[ "$rc" -eq 0 ] || fail "beside an empty bmp/: exit code $rc"
+[ -s "$work/decoy.txt" ] && fail "beside an empty bmp/ the run said: $(head -3 "$work/decoy.txt")"
+cmp -s "$work/classic/shot.bmp" "$work/decoy-shot.bmp" || fail "beside an empty bmp/ the run drew another frame"
+cmp -s "$work/classic/pref.dat" "$work/xdg-decoy/rings/pref.dat" ||
+    fail "beside an empty bmp/ the best scores did not go to \$XDG_DATA_HOME/rings/pref.dat"
+[ "$(ls -A "$work/decoy")" = bmp ] && [ -z "$(ls -A "$work/decoy/bmp")" ] ||
+    fail "beside an empty bmp/ the run left files: $(ls -AR "$work/decoy")"
 
 # The next run reads the table back before it writes it again.
 (cd "$work/empty" && XDG_DATA_HOME=$work/xdg timeout 60 "$prefix/bin/rings" --headless \

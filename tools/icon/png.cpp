@@ -1,13 +1,16 @@
 #include "icon/png.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <string_view>
+#include <utility>
+
+#include "icon/deflate.h"
 
 namespace {
 
-constexpr size_t StoredBlockMax = 65535;
+constexpr size_t PixelBytes = 4; // RGBA, 8 bits each
 
 std::array<uint32_t, 256> makeCrcTable() {
     std::array<uint32_t, 256> table{};
@@ -30,16 +33,6 @@ uint32_t crc32(const uint8_t* data, size_t size) {
     return c ^ 0xFFFFFFFFu;
 }
 
-uint32_t adler32(const std::vector<uint8_t>& data) {
-    uint32_t a = 1;
-    uint32_t b = 0;
-    for (uint8_t byte : data) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
-
 void putBig32(std::vector<uint8_t>& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<uint8_t>(value >> shift));
@@ -54,24 +47,50 @@ void putChunk(std::vector<uint8_t>& out, std::string_view type, const std::vecto
     putBig32(out, crc32(out.data() + start, out.size() - start));
 }
 
-// The zlib stream of the raw scanlines, each led by filter type 0.
-std::vector<uint8_t> storedZlib(const std::vector<uint8_t>& raw) {
-    std::vector<uint8_t> out = {0x78, 0x01};
-    size_t done = 0;
-    do {
-        const size_t length = std::min(StoredBlockMax, raw.size() - done);
-        const bool last = done + length == raw.size();
-        out.push_back(last ? 1 : 0);
-        out.push_back(static_cast<uint8_t>(length));
-        out.push_back(static_cast<uint8_t>(length >> 8));
-        out.push_back(static_cast<uint8_t>(~length));
-        out.push_back(static_cast<uint8_t>(~length >> 8));
-        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(done),
-                   raw.begin() + static_cast<std::ptrdiff_t>(done + length));
-        done += length;
-    } while (done < raw.size());
-    putBig32(out, adler32(raw));
+uint8_t paethPredictor(int left, int up, int upLeft) {
+    const int estimate = left + up - upLeft;
+    const int toLeft = std::abs(estimate - left);
+    const int toUp = std::abs(estimate - up);
+    const int toUpLeft = std::abs(estimate - upLeft);
+    if (toLeft <= toUp && toLeft <= toUpLeft) {
+        return static_cast<uint8_t>(left);
+    }
+    return static_cast<uint8_t>(toUp <= toUpLeft ? up : upLeft);
+}
+
+// One scanline under PNG filter type `filter` (0 none, 1 sub, 2 up, 3 average, 4 Paeth), led by
+// the type; `above` is the previous row or null for the first.
+std::vector<uint8_t> filteredRow(const uint8_t* row, const uint8_t* above, size_t rowBytes,
+                                 uint8_t filter) {
+    std::vector<uint8_t> out(rowBytes + 1);
+    out[0] = filter;
+    for (size_t i = 0; i < rowBytes; ++i) {
+        const int left = i >= PixelBytes ? row[i - PixelBytes] : 0;
+        const int up = above != nullptr ? above[i] : 0;
+        const int upLeft = above != nullptr && i >= PixelBytes ? above[i - PixelBytes] : 0;
+        const std::array<int, 5> predictions = {0, left, up, (left + up) / 2,
+                                                paethPredictor(left, up, upLeft)};
+        out[i + 1] = static_cast<uint8_t>(row[i] - predictions[filter]);
+    }
     return out;
+}
+
+// The usual choice of filter: the one whose bytes, read as signed, sum to the least.
+std::vector<uint8_t> bestFilteredRow(const uint8_t* row, const uint8_t* above, size_t rowBytes) {
+    std::vector<uint8_t> best;
+    long bestCost = -1;
+    for (uint8_t filter = 0; filter < 5; ++filter) {
+        std::vector<uint8_t> candidate = filteredRow(row, above, rowBytes, filter);
+        long cost = 0;
+        for (size_t i = 1; i < candidate.size(); ++i) {
+            cost += std::abs(static_cast<int8_t>(candidate[i]));
+        }
+        if (bestCost < 0 || cost < bestCost) {
+            best = std::move(candidate);
+            bestCost = cost;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -81,9 +100,10 @@ std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgba, int width, int 
     std::vector<uint8_t> raw;
     raw.reserve((rowBytes + 1) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        const auto row = rgba.begin() + static_cast<std::ptrdiff_t>(rowBytes * y);
-        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
+        const uint8_t* row = rgba.data() + rowBytes * static_cast<size_t>(y);
+        const std::vector<uint8_t> filtered =
+            bestFilteredRow(row, y > 0 ? row - rowBytes : nullptr, rowBytes);
+        raw.insert(raw.end(), filtered.begin(), filtered.end());
     }
     std::vector<uint8_t> header;
     putBig32(header, static_cast<uint32_t>(width));
@@ -92,7 +112,7 @@ std::vector<uint8_t> encodePng(const std::vector<uint8_t>& rgba, int width, int 
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     putChunk(png, "IHDR", header);
-    putChunk(png, "IDAT", storedZlib(raw));
+    putChunk(png, "IDAT", zlibCompress(raw));
     putChunk(png, "IEND", {});
     return png;
 }

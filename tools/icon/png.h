@@ -1,5 +1,5 @@
-// PNG files of RGBA pictures, written without any library: the image data goes into stored
-// (uncompressed) deflate blocks, which every PNG reader accepts.
+// PNG files of RGBA pictures, written without any library: each row under the filter that suits
+// it best, compressed by our own deflate (icon/deflate.h).
 #pragma once
 
 #include <cstdint>
