@@ -12,19 +12,7 @@ file(RELATIVE_PATH RINGS_BIN_TO_DATA ${CMAKE_INSTALL_FULL_BINDIR} ${RINGS_DATA_D
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/app/data_paths.cpp APPEND PROPERTY COMPILE_DEFINITIONS
     RINGS_DATA_DIR="${RINGS_DATA_DIR}" RINGS_BIN_TO_DATA="${RINGS_BIN_TO_DATA}")
 
-# The icon: an SVG and PNGs drawn by our own tool from the shapes the window icon uses.
-set(RINGS_ICON_DIR ${CMAKE_BINARY_DIR}/icon)
-add_executable(make_icon tools/make_icon.cpp tools/icon/png.cpp tools/icon/deflate.cpp
-    tools/icon/svg.cpp)
-target_include_directories(make_icon PRIVATE ${CMAKE_SOURCE_DIR}/tools)
-target_link_libraries(make_icon PRIVATE rings_core)
-add_custom_command(
-    OUTPUT ${RINGS_ICON_DIR}/rings.svg ${RINGS_ICON_DIR}/48x48/rings.png
-        ${RINGS_ICON_DIR}/256x256/rings.png
-    COMMAND make_icon ${RINGS_ICON_DIR}
-    DEPENDS make_icon
-    COMMENT "Drawing the icon")
-add_custom_target(rings_icon ALL DEPENDS ${RINGS_ICON_DIR}/rings.svg)
+include(cmake/icon.cmake)
 
 # The README's ring pictures, refreshed by hand: cmake --build build --target ring_pictures.
 add_executable(make_ring_pictures tools/make_ring_pictures.cpp tools/icon/png.cpp

@@ -1,13 +1,14 @@
-// Writes the game's icon into the directory given: rings.svg, and rings.png at every size of
-// the desktop's icon theme as SIZExSIZE/rings.png.
-#include <sys/stat.h>
-
+// Writes the game's icon into the directory given: rings.svg, rings.png at every size of the
+// desktop's icon theme as SIZExSIZE/rings.png, and rings.ico for Windows.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "icon/ico.h"
 #include "icon/png.h"
 #include "icon/svg.h"
 #include "platform/icon.h"
@@ -31,8 +32,10 @@ bool writeFile(const std::string& path, const void* data, size_t size) {
 }
 
 bool makeDirectory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-        std::fprintf(stderr, "make_icon: %s: %s\n", path.c_str(), std::strerror(errno));
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error) {
+        std::fprintf(stderr, "make_icon: %s: %s\n", path.c_str(), error.message().c_str());
         return false;
     }
     return true;
@@ -61,5 +64,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    return 0;
+    const std::vector<uint8_t> ico = encodeIco();
+    return writeFile(directory + "/rings.ico", ico.data(), ico.size()) ? 0 : 1;
 }

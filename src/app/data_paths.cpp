@@ -1,8 +1,5 @@
 #include "app/data_paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include "app/best_scores.h"
 #include "app/quoted.h"
 #include "platform/display.h"
+#include "platform/file_system.h"
 
 // Set by the build: the installed data directory, and the same seen from the binary's directory.
 #ifndef RINGS_DATA_DIR
@@ -31,6 +29,12 @@ constexpr const char* SoundDirectory = "sound";
 constexpr const char* ClassicMarker = "bmp/back.bmp";
 constexpr const char* BestScoreName = "pref.dat";
 constexpr const char* OwnDirectory = "rings";
+// Under the system's roaming data (%APPDATA% on Windows), given in that system's spelling.
+constexpr const char* RoamingScoresDirectory = "\\Rings";
+constexpr const char* RoamingScoresFile = "\\pref.dat";
+// Empty where the program keeps its data beside itself and has no installed prefix.
+constexpr std::string_view BinToData = RINGS_BIN_TO_DATA;
+constexpr std::string_view BuiltDataDirectory = RINGS_DATA_DIR;
 
 std::string bestScoresDirectory;
 std::string missingBitmapsLine; // empty when the bitmaps were found
@@ -50,16 +54,6 @@ std::string dataHome(const DataEnvironment& environment) {
         return joined(environment.home, ".local/share");
     }
     return std::string();
-}
-
-std::string executableDirectory() {
-    char buffer[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0 || buffer[0] != '/') {
-        return std::string();
-    }
-    const std::string path(buffer, static_cast<size_t>(length));
-    return path.substr(0, std::max<size_t>(path.rfind('/'), 1));
 }
 
 std::string variable(const char* name) {
@@ -115,25 +109,19 @@ void findSounds(const DataEnvironment& environment, bool (*isDirectory)(const st
 
 } // namespace
 
-bool isDirectory(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool isRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 std::vector<std::string> installedRoots(const std::string& executableDirectory) {
     std::vector<std::string> roots;
     if (!executableDirectory.empty()) {
         roots.push_back(executableDirectory);
-        roots.push_back(std::filesystem::path(joined(executableDirectory, RINGS_BIN_TO_DATA))
-                            .lexically_normal()
-                            .string());
+        if (!BinToData.empty()) {
+            roots.push_back(std::filesystem::path(joined(executableDirectory, BinToData))
+                                .lexically_normal()
+                                .string());
+        }
     }
-    roots.emplace_back(RINGS_DATA_DIR);
+    if (!BuiltDataDirectory.empty()) {
+        roots.emplace_back(BuiltDataDirectory);
+    }
     for (std::string& place : roots) {
         while (place.size() > 1 && place.back() == '/') {
             place.pop_back();
@@ -167,6 +155,11 @@ DataPlaces findDataPlaces(const DataEnvironment& environment,
             break;
         }
     }
+    if (!environment.roamingData.empty()) {
+        places.bestScoresDirectory = environment.roamingData + RoamingScoresDirectory;
+        places.bestScoresFile = places.bestScoresDirectory + RoamingScoresFile;
+        return places;
+    }
     const std::string base = dataHome(environment);
     if (!base.empty()) {
         places.bestScoresDirectory = joined(base, OwnDirectory);
@@ -182,6 +175,7 @@ DataEnvironment currentEnvironment() {
     environment.xdgDataHome = variable("XDG_DATA_HOME");
     environment.home = variable("HOME");
     environment.workingDirectoryHasSounds = isDirectory(SoundDirectory);
+    environment.roamingData = roamingDataDirectory();
     return environment;
 }
 
@@ -214,34 +208,16 @@ const std::string& soundPlaces() {
     return soundsLooked;
 }
 
-bool makePrivateDirectories(const std::string& directory) {
-    if (directory.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
-        const std::string prefix = directory.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-    }
-    if (!isDirectory(directory)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
-}
-
 std::string dataPlacesHelp() {
     std::string text = "Files: the pictures are read from bmp/ in the first of these places:\n"
                        "  the working directory, if it holds bmp/back.bmp (then pref.dat too)\n"
-                       "  the directory of the rings program\n"
-                       "  " RINGS_BIN_TO_DATA " from the directory of the rings program\n";
-    text += "  " RINGS_DATA_DIR "\n";
-    text += "Best scores: $XDG_DATA_HOME/rings/pref.dat (by default\n"
-            "~/.local/share/rings/pref.dat), unless kept in the working directory.\n";
+                       "  the directory of the rings program\n";
+    if (!BinToData.empty()) {
+        text += "  " + std::string(BinToData) + " from the directory of the rings program\n";
+    }
+    if (!BuiltDataDirectory.empty()) {
+        text += "  " + std::string(BuiltDataDirectory) + "\n";
+    }
+    text += bestScoresHelp();
     return text;
 }

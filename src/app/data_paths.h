@@ -6,8 +6,9 @@
 // Otherwise the data root is the first of these that holds bmp/: the executable's directory, the
 // installed data directory found relative to the executable (<prefix>/bin/rings gives
 // <prefix>/share/rings), the data directory the game was built for. The best scores then live in
-// $XDG_DATA_HOME/rings (default ~/.local/share/rings). The sounds are the game's own data in any
-// layout: the first sound/ of the working directory and the same places, in the same order.
+// $XDG_DATA_HOME/rings (default ~/.local/share/rings), or in the system's roaming data
+// (%APPDATA%\Rings on Windows) where it has such a place. The sounds are the game's own data in
+// any layout: the first sound/ of the working directory and the same places, in the same order.
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/data_root.h" // dataPath(), under the root useDataPlaces sets
+#include "platform/file_system.h"
 
 // What the lookup depends on, gathered once so that it can be tested without touching a disk.
 struct DataEnvironment {
@@ -23,6 +25,7 @@ struct DataEnvironment {
     std::string xdgDataHome;         // as set; empty when unset
     std::string home;                // as set; empty when unset
     bool workingDirectoryHasSounds = false;
+    std::string roamingData;         // the system's roaming data directory, if it has one (Windows)
 };
 
 struct DataPlaces {
@@ -38,9 +41,7 @@ struct DataPlaces {
 // Places tried by findDataPlaces after the working directory, in order, without duplicates.
 std::vector<std::string> installedRoots(const std::string& executableDirectory);
 
-// isDirectory answers for a path; by default a stat().
-bool isDirectory(const std::string& path);
-bool isRegularFile(const std::string& path);
+// isDirectory answers for a path; by default the system's (platform/file_system.h).
 DataPlaces findDataPlaces(const DataEnvironment& environment,
                           bool (*directoryTest)(const std::string& path) = isDirectory);
 
@@ -57,9 +58,6 @@ void reportDataPlaces();
 // looked ("./sound, /a/sound or /b/sound") for the one line that says the game is silent.
 const std::string& soundDirectory();
 const std::string& soundPlaces();
-
-// mkdir -p, each new directory with mode 0700; false with errno set on failure.
-bool makePrivateDirectories(const std::string& directory);
 
 // The lines --help shows about the places, in the order they are tried.
 std::string dataPlacesHelp();

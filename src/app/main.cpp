@@ -8,6 +8,7 @@
 #include "app/stop_signals.h"
 #include "app/submit_run.h"
 #include "platform/headless_backend.h"
+#include "platform/process.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_backend.h"
 
@@ -20,6 +21,7 @@ std::unique_ptr<Backend> makeBackend(const Options& options) {
         return std::make_unique<HeadlessBackend>();
     }
     installStopSignals(nullptr);
+    leaveConsoleIfOwn();
     // M reaches the sound with the next frame's cues.
     return createSdlBackend(SdlOptions{options.window, options.scaleGiven ? options.scale : 0,
                                        options.scaling, requestMuteToggle,
@@ -50,6 +52,9 @@ int submit(const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    prepareStandardStreams();
     ignoreBrokenPipes();
-    return runCommandLine(argc, argv, CommandHost{false, makeBackend, openAudio, submit});
+    const CommandLine words = utf8CommandLine(argc, argv);
+    return runCommandLine(words.argc, words.argv,
+                          CommandHost{false, makeBackend, openAudio, submit});
 }

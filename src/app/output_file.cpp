@@ -1,8 +1,5 @@
 #include "app/output_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,31 +27,23 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes after the open block as usual: only the open itself must not wait.
-int openWithoutWaiting(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    }
-    return fd;
-}
-
 } // namespace
 
 // What is wrong with writing to the existing file, or 0.
-int OutputFile::check(const struct stat& info) {
-    if (S_ISDIR(info.st_mode)) {
+int OutputFile::check(const FileStatus& status) {
+    if (status.kind == FileStatus::Kind::Directory) {
         return EISDIR;
     }
+    const bool regular = status.kind == FileStatus::Kind::Regular;
     if (kind == Kind::Picture) {
-        if (!S_ISREG(info.st_mode)) {
+        if (!regular) {
             return NotRegular;
         }
-        return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+        return mayWriteFile(path) ? 0 : errno;
     }
     // Opened without emptying: a regular file keeps its bytes until the first write.
-    fd.reset(openWithoutWaiting(path, 0));
-    emptied = !S_ISREG(info.st_mode);
+    fd.reset(openForWriting(path, WriteMode::Keep));
+    emptied = !regular;
     return fd ? 0 : errno;
 }
 
@@ -63,11 +52,11 @@ bool OutputFile::prepare(std::string_view optionName, const std::string& file, s
     option = std::string(optionName);
     path = file;
     kind = fileKind;
-    struct stat info {};
+    FileStatus status;
     int failure = 0;
-    if (::stat(path.c_str(), &info) == 0) {
-        failure = check(info);
-    } else if (errno != ENOENT || ::access(directoryOf(path).c_str(), W_OK | X_OK) != 0) {
+    if (statusOfPath(path, status)) {
+        failure = check(status);
+    } else if (errno != ENOENT || !mayCreateIn(directoryOf(path))) {
         failure = errno; // of stat, or of access when only the file is missing
     }
     if (failure == 0) {
@@ -82,18 +71,18 @@ bool OutputFile::open() {
         return true;
     }
     if (fd) {
-        if (::ftruncate(fd.get(), 0) != 0) {
+        if (!emptyFile(fd.get())) {
             fail(reasonFor(errno));
             return false;
         }
     } else {
-        fd.reset(openWithoutWaiting(path, O_CREAT | O_TRUNC));
-        struct stat info {};
-        if (!fd || ::fstat(fd.get(), &info) != 0) {
+        fd.reset(openForWriting(path, WriteMode::CreateOrEmpty));
+        FileStatus status;
+        if (!fd || !statusOfDescriptor(fd.get(), status)) {
             fail(reasonFor(errno));
             return false;
         }
-        if (kind == Kind::Picture && !S_ISREG(info.st_mode)) {
+        if (kind == Kind::Picture && status.kind != FileStatus::Kind::Regular) {
             fail(reasonFor(NotRegular)); // it changed since the start
             return false;
         }

@@ -15,9 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include <sys/stat.h>
-
 #include "app/unique_handles.h"
+#include "platform/file_system.h"
 
 class OutputFile {
   public:
@@ -34,7 +33,7 @@ class OutputFile {
 
   private:
     bool open();
-    int check(const struct stat& info);
+    int check(const FileStatus& status);
     void fail(const char* reason);
     std::string option;
     std::string path;

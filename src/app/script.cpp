@@ -1,9 +1,5 @@
 #include "app/script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +8,7 @@
 #include "app/decimal.h"
 #include "app/quoted.h"
 #include "app/unique_handles.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -230,15 +227,16 @@ class ScriptReader {
 
 // Only a regular file is read, opened without waiting: a FIFO with no writer must not hang.
 bool openScript(const std::string& path, UniqueFd& fd, std::string& error) {
-    fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (!fd || ::fstat(fd.get(), &info) != 0) {
+    fd.reset(openForReading(path));
+    FileStatus status;
+    if (!fd || !statusOfDescriptor(fd.get(), status)) {
         error = "rings: " + escaped(path) + ": " + std::strerror(errno);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (status.kind != FileStatus::Kind::Regular) {
         error = "rings: " + escaped(path) + ": " +
-                (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+                (status.kind == FileStatus::Kind::Directory ? std::strerror(EISDIR)
+                                                            : "not a regular file");
         return false;
     }
     return true;

@@ -1,39 +1,18 @@
 #include "platform/monotonic_clock.h"
 
-#include <sched.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <ctime>
-
+#include "platform/system_timer.h"
 #include "platform/wake_margin.h"
 
 namespace {
 
 constexpr int64_t NanosPerMilli = 1000000;
-constexpr int64_t NanosPerSecond = 1000000000;
-// The lowest real-time priority: ahead of every ordinary thread, behind the system's own.
-constexpr int RealTimePriority = 1;
-constexpr int RaisedNice = -10;
 
 WakeMargin margin;
 bool priorityAsked = false;
 
-int64_t monotonicNanos() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * NanosPerSecond + now.tv_nsec;
-}
-
 uint32_t millisecondsOf(int64_t nanos) {
     // Only the low 32 bits are kept: callers compare readings as unsigned differences.
     return static_cast<uint32_t>(nanos / NanosPerMilli);
-}
-
-int threadId() {
-    return static_cast<int>(gettid());
 }
 
 } // namespace
@@ -73,28 +52,11 @@ void sleepUntilShortlyBefore(uint32_t deadline) {
         !wakeTimeBefore(now, deadline, WakeMargin::MinimumNanos, wakeNanos)) {
         return;
     }
-    timespec wake{};
-    wake.tv_sec = static_cast<time_t>(wakeNanos / NanosPerSecond);
-    wake.tv_nsec = static_cast<long>(wakeNanos % NanosPerSecond);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-    }
+    sleepUntilNanos(wakeNanos);
     margin.noteLateness(monotonicNanos() - wakeNanos);
-}
-
-bool raiseThreadPriority() {
-    // The timer may otherwise defer a wake-up by 50 us to batch it with others.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    sched_param param{};
-    param.sched_priority = RealTimePriority;
-    if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0) {
-        return true;
-    }
-    return setpriority(PRIO_PROCESS, static_cast<id_t>(threadId()), RaisedNice) == 0;
 }
 
 void restoreThreadPriority() {
     priorityAsked = true; // and not asked for again
-    sched_param param{};
-    sched_setscheduler(0, SCHED_OTHER, &param);
-    setpriority(PRIO_PROCESS, static_cast<id_t>(threadId()), 0);
+    lowerThreadPriority();
 }

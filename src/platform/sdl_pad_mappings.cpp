@@ -1,22 +1,18 @@
 #include "platform/sdl_pad_mappings.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "app/quoted.h"
+#include "platform/whole_file.h"
 
 namespace {
 
 constexpr const char* MappingFileName = "gamecontrollerdb.txt";
 // The largest collections in circulation are well under a megabyte.
-constexpr off_t MaxMappingFileBytes = 4 * 1024 * 1024;
+constexpr size_t MaxMappingFileBytes = 4 * 1024 * 1024;
 
 // Only an absolute directory is taken from the environment; a relative one would depend on
 // where the game happens to be started.
@@ -60,33 +56,15 @@ std::vector<std::string> padMappingPaths(const std::string& gameFile) {
 
 bool readPadMappingFile(const std::string& path, std::string& text, std::string& error) {
     error.clear();
-    // Non-blocking, so a FIFO in the file's place is refused instead of hanging the game.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) {
-            error = std::strerror(errno);
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(path, MaxMappingFileBytes, bytes, error)) {
+        if (error == "no such file") {
+            error.clear(); // a file the player never made is no fault
         }
         return false;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "not a regular file";
-    } else if (info.st_size > MaxMappingFileBytes) {
-        error = "file too large";
-    } else {
-        text.resize(static_cast<size_t>(info.st_size));
-        size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n <= 0) {
-                break;
-            }
-            got += static_cast<size_t>(n);
-        }
-        text.resize(got);
-    }
-    ::close(fd);
-    return error.empty();
+    text.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 void addPadMappingFiles(const std::string& gameFile) {

@@ -100,7 +100,7 @@ void reportStartupMark(const char* what) {
 // (thousands of lines, some 20 ms of the start) while SDL opens its input method. A table the
 // player chose stays in force.
 void skipComposeTable() {
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    SDL_setenv("XCOMPOSEFILE", "/dev/null", 0);
 }
 
 } // namespace
@@ -113,7 +113,7 @@ SdlScreen::SdlScreen(SdlOptions options) : options(std::move(options)) {
 
 bool SdlScreen::openWindow(std::string& error) {
     // SDL names the X11 window class (and the Wayland app id) after this variable.
-    setenv("SDL_VIDEO_X11_WMCLASS", WindowClass, 1);
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", WindowClass, 1);
     // Without a display SDL would quietly fall back to drivers that show nothing, and the game
     // would run unseen.
     chooseVideoDrivers();

@@ -1,12 +1,12 @@
 #include "platform/whole_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "platform/file_system.h"
 
 namespace {
 
@@ -37,29 +37,29 @@ bool readWholeFile(const std::string& fileName, size_t maxBytes, std::vector<uin
                    std::string& error) {
     bytes.clear();
     // Non-blocking, so a FIFO in the file's place is refused below instead of hanging the game.
-    const ReadFd fd(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const ReadFd fd(openForReading(fileName));
     if (fd.get() < 0) {
         error = systemReason(errno);
         return false;
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) {
+    FileStatus status;
+    if (!statusOfDescriptor(fd.get(), status)) {
         error = systemReason(errno);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (status.kind != FileStatus::Kind::Regular) {
         error = "not a regular file";
         return false;
     }
-    if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+    if (status.size > maxBytes) {
         error = "file too large";
         return false;
     }
-    bytes.resize(static_cast<size_t>(info.st_size));
+    bytes.resize(static_cast<size_t>(status.size));
     size_t got = 0;
     // A file that shrinks while it is read gives what is there; one that grows, its first size.
     while (got < bytes.size()) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+        const auto n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
