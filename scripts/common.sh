@@ -37,6 +37,9 @@ TEST_PACKAGES=(xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils x11-xkb-u
     openbox desktop-file-utils appstream man-db postgresql-15 sqlite3 wrk pulseaudio pulseaudio-utils)
 # The style checks of scripts/lint.sh; configuring for clang-tidy needs BUILD_PACKAGES too.
 LINT_PACKAGES=(clang-format clang-tidy shellcheck)
+# The Windows release (scripts/windows.sh) and its checks under Wine.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nsis zip
+    dpkg-dev)
 
 # Configures once, then builds incrementally. RINGS_CMAKE_ARGS adds configure options; options
 # given as arguments are applied to an existing build tree too.

@@ -18,8 +18,7 @@ export WINEPREFIX=${WINEPREFIX:-$WINDOWS_DEPS/wine}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
-ensure_packages g++ make cmake pkg-config g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
-    wine wine64 nsis zip dpkg-dev
+ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 # SDL2's source, from the deb-src entry of scripts/windows/sources.list; apt reads that list with
 # an index of its own under build/windows-deps, so the machine's own configuration is left alone.
@@ -102,3 +101,7 @@ package_release() {
 }
 
 package_release
+# A native build configured before the Windows build existed registers its checks now.
+if [ -f "$RINGS_BUILD/CMakeCache.txt" ]; then
+    cmake "$RINGS_BUILD" >/dev/null
+fi

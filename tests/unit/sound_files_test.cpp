@@ -147,7 +147,8 @@ TEST(SoundBank, LoadsWhatItCanAndNamesWhatItCannot) {
     SoundBank bank;
     std::string error;
     EXPECT_FALSE(bank.load(dir.string(), error));
-    EXPECT_EQ(error, (dir / "crash.wav").string() + ": no such file");
+    // The file is named as the game spells it: the directory, a slash, the clip's name.
+    EXPECT_EQ(error, dir.string() + "/crash.wav: no such file");
     EXPECT_EQ(bank.clip(Clip::Crash).length, 0u);
     EXPECT_EQ(bank.clip(Clip::Go).length, 0u);
     EXPECT_EQ(bank.clip(Clip::Shot).length, 4u);

@@ -30,7 +30,12 @@ namespace fs = std::filesystem;
 class RunDirectory : public WorkingDirectory {
   public:
     explicit RunDirectory(const std::string& name) : WorkingDirectory("run-" + name) {
-        fs::create_directory_symlink(fs::path(RINGS_RUN_DIR) / "bmp", path / "bmp");
+        const fs::path bitmaps = fs::path(RINGS_RUN_DIR) / "bmp";
+        std::error_code noLinks; // a system without symbolic links gets a copy
+        fs::create_directory_symlink(bitmaps, path / "bmp", noLinks);
+        if (noLinks) {
+            fs::copy(bitmaps, path / "bmp", fs::copy_options::recursive);
+        }
     }
 };
 
