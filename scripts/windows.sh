@@ -31,7 +31,7 @@ fetch_sdl2_source() {
     apt-get "${apt_options[@]}" -qq update
     (cd "$WINDOWS_DEPS/src" && apt-get "${apt_options[@]}" -qq --download-only source libsdl2)
     local dsc
-    dsc=$(ls "$WINDOWS_DEPS"/src/libsdl2_*.dsc | head -n 1)
+    dsc=$(find "$WINDOWS_DEPS/src" -maxdepth 1 -name 'libsdl2_*.dsc' | head -n 1)
     rm -rf "$WINDOWS_DEPS/src/sdl2"
     dpkg-source --no-check -x "$dsc" "$WINDOWS_DEPS/src/sdl2" >/dev/null
 }
@@ -83,6 +83,7 @@ stage_release() {
     x86_64-w64-mingw32-strip "$stage/rings.exe"
     # The uninstaller deletes the data files by name, one line each.
     (cd "$stage" && for file in bmp/*.bmp sound/*.wav; do
+        # shellcheck disable=SC2016 # $INSTDIR is the installer's own variable, not the shell's
         printf '    Delete "$INSTDIR\\%s"\n' "${file//\//\\}"
     done) >"$stage/uninstall-files.nsh"
 }

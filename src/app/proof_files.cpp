@@ -1,9 +1,5 @@
 #include "app/proof_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +9,7 @@
 #include "app/data_paths.h"
 #include "app/quoted.h"
 #include "app/unique_handles.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -23,12 +20,12 @@ constexpr const char* TableExtension = ".pref.dat";
 // Reads a regular file of at most `limit` bytes without blocking; false with errno set, EFBIG
 // when it is larger.
 bool readRegularFile(const std::string& path, size_t limit, std::string& bytes) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (!fd || ::fstat(fd.get(), &info) != 0) {
+    const UniqueFd fd(openForReading(path));
+    FileStatus status;
+    if (!fd || !statusOfDescriptor(fd.get(), status)) {
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (status.kind != FileStatus::Kind::Regular) {
         errno = EINVAL;
         return false;
     }
@@ -60,7 +57,7 @@ std::string proofsDirectory() {
     if (scores.empty()) {
         return std::string();
     }
-    const size_t slash = scores.rfind('/');
+    const size_t slash = lastPathSeparator(scores);
     return slash == std::string::npos ? std::string(ProofDirectoryName)
                                       : scores.substr(0, slash + 1) + ProofDirectoryName;
 }

@@ -45,6 +45,9 @@ struct FileIdentity {
 };
 FileIdentity identifyFile(const std::string& path);
 
+// Where a path's last directory ends: its last '/' (or '\\' on Windows), or npos.
+size_t lastPathSeparator(const std::string& path);
+
 // The directory of the running program, absolute, or empty when the system does not say.
 std::string executableDirectory();
 

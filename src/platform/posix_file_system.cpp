@@ -123,6 +123,10 @@ FileIdentity identifyFile(const std::string& path) {
     return FileIdentity{0, 0, resolved};
 }
 
+size_t lastPathSeparator(const std::string& path) {
+    return path.rfind('/');
+}
+
 std::string executableDirectory() {
     char buffer[4096];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -195,6 +195,10 @@ FileIdentity identifyFile(const std::string& path) {
     return FileIdentity{0, 0, path};
 }
 
+size_t lastPathSeparator(const std::string& path) {
+    return lastSeparator(path);
+}
+
 std::string executableDirectory() {
     std::wstring buffer(LongestPath, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), LongestPath);

@@ -72,8 +72,9 @@ for size in 48 256; do
     [ "$(stat -c %s "$png")" -le $((size * size * 2)) ] ||
         fail "the ${size}x${size} icon takes $(stat -c %s "$png") bytes, more than half of its 4 bytes a pixel"
     decoded=$(convert "$png" rgba:- 2>"$work/png.err" | wc -c)
-    [ "$decoded" -eq $((size * size * 4)) ] && [ ! -s "$work/png.err" ] ||
+    if [ "$decoded" -ne $((size * size * 4)) ] || [ -s "$work/png.err" ]; then
         fail "the ${size}x${size} icon decodes to $decoded bytes: $(cat "$work/png.err")"
+    fi
 done
 
 # From an empty directory, with a fresh data home.
@@ -103,8 +104,9 @@ rc=$?
 cmp -s "$work/classic/shot.bmp" "$work/decoy-shot.bmp" || fail "beside an empty bmp/ the run drew another frame"
 cmp -s "$work/classic/pref.dat" "$work/xdg-decoy/rings/pref.dat" ||
     fail "beside an empty bmp/ the best scores did not go to \$XDG_DATA_HOME/rings/pref.dat"
-[ "$(ls -A "$work/decoy")" = bmp ] && [ -z "$(ls -A "$work/decoy/bmp")" ] ||
+if [ "$(ls -A "$work/decoy")" != bmp ] || [ -n "$(ls -A "$work/decoy/bmp")" ]; then
     fail "beside an empty bmp/ the run left files: $(ls -AR "$work/decoy")"
+fi
 
 # The next run reads the table back before it writes it again.
 (cd "$work/empty" && XDG_DATA_HOME=$work/xdg timeout 60 "$prefix/bin/rings" --headless \

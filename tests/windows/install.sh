@@ -8,7 +8,8 @@
 set -u
 
 native=$(realpath "$1")/run/rings
-setup=$(ls "$(dirname "$(realpath "$2")")"/windows/rings-*-setup.exe 2>/dev/null | head -n 1)
+setups=("$(dirname "$(realpath "$2")")"/windows/rings-*-setup.exe)
+setup=${setups[0]}
 source_dir=$(realpath "$3")
 [ -f "$setup" ] || { echo "FAIL: no installer beside $2 (scripts/windows.sh makes it)"; exit 1; }
 command -v wine >/dev/null || { echo "SKIP: wine is missing (packages wine, wine64)"; exit 77; }
@@ -26,7 +27,10 @@ unix_folder() { winepath -u "$(windows_folder "$1")" 2>/dev/null | sed 's:/$::';
 
 local_data=$(unix_folder LOCALAPPDATA)
 roaming=$(unix_folder APPDATA)
-[ -d "$local_data" ] && [ -d "$roaming" ] || { echo "FAIL: no LOCALAPPDATA or APPDATA in the prefix"; exit 1; }
+if [ ! -d "$local_data" ] || [ ! -d "$roaming" ]; then
+    echo "FAIL: no LOCALAPPDATA or APPDATA in the prefix"
+    exit 1
+fi
 installed=$local_data/Programs/Rings
 menu_entry="$roaming/Microsoft/Windows/Start Menu/Programs/Rings.lnk"
 rm -rf "$installed" "$roaming/Rings"

@@ -35,44 +35,61 @@ sed -n "/<<'SCRIPT'$/,/^SCRIPT$/p" "$source_dir/tests/e2e/record_replay.sh" | se
 for script in "$source_dir"/tests/web/scripts/*.txt "$source_dir"/scripts/screenshots/*.txt; do
     cp "$script" "$work/scripts/$(basename "$(dirname "$script")").$(basename "$script")"
 done
-count=$(ls "$work/scripts" | wc -l)
+scripts=("$work"/scripts/*.txt)
+count=${#scripts[@]}
 [ "$count" -ge 20 ] || { echo "FAIL: only $count scripts to replay"; exit 1; }
 
 # One run: in a fresh classic-layout directory, every output beside it.
 run_one() {
-    local program=$1 data=$2 script=$3 out=$4
+    local system=$1 script=$2 out=$3 data program
+    if [ "$system" = windows ]; then
+        data=$windows_run
+        program=(wine "$windows_run/rings.exe")
+    else
+        data=$(dirname "$native")
+        program=("$native")
+    fi
     mkdir -p "$out/w"
     cp -r "$data/bmp" "$out/w/bmp"
     [ -d "$data/sound" ] && cp -r "$data/sound" "$out/w/sound"
-    (cd "$out/w" && timeout 300 $program --headless --input "$script" --trace ../trace \
+    (cd "$out/w" && timeout 300 "${program[@]}" --headless --input "$script" --trace ../trace \
         --record ../record --snapshot 5:../s5.bmp --snapshot 150:../s150.bmp \
         --snapshot 700:../s700.bmp --snapshot 2500:../s2500.bmp --sound-log ../sounds \
         >../stdout 2>../stderr
     echo $? >../rc)
     [ -f "$out/w/pref.dat" ] && cp "$out/w/pref.dat" "$out/pref.dat"
     rm -rf "$out/w"
+    # Wine's own notes (a prefix brought up to date, a driver it lacks) are not the game's.
+    sed -i -E '/^[0-9a-f]{4}:(err|warn|fixme):|^wine: /d' "$out/stderr"
 }
-export -f run_one
+both() {
+    local name
+    name=$(basename "$1")
+    run_one linux "$1" "$work/linux/$name"
+    run_one windows "$1" "$work/windows/$name"
+}
+export -f run_one both
 export native windows_run work
-
-ls "$work/scripts" | xargs -P "${RINGS_REPLAY_JOBS:-2}" -I{} bash -c '
-    run_one "$native" "$(dirname "$native")" "$work/scripts/{}" "$work/linux/{}"
-    run_one "wine $windows_run/rings.exe" "$windows_run" "$work/scripts/{}" "$work/windows/{}"'
+# shellcheck disable=SC2016 # $1 is the inner shell's: the script xargs hands it
+printf '%s\0' "${scripts[@]}" | xargs -0 -P "${RINGS_REPLAY_JOBS:-2}" -I{} bash -c 'both "$1"' _ {}
 
 failures=0
 frames=0
-for script in $(ls "$work/scripts"); do
+for path in "${scripts[@]}"; do
+    script=$(basename "$path")
     for file in trace record s5.bmp s150.bmp s700.bmp s2500.bmp sounds pref.dat rc stdout stderr; do
         a=$work/linux/$script/$file
         b=$work/windows/$script/$file
         if [ -e "$a" ] || [ -e "$b" ]; then
             cmp -s "$a" "$b" || {
                 echo "FAIL: $script: $file differs under Windows"
+                case $file in
+                rc | stdout | stderr) diff "$a" "$b" | head -6 ;;
+                esac
                 failures=$((failures + 1))
             }
         fi
     done
-    [ "$(cat "$work/linux/$script/rc")" = 0 ] || echo "note: $script exits $(cat "$work/linux/$script/rc") on both"
     frames=$((frames + $(wc -l <"$work/linux/$script/trace" 2>/dev/null || echo 0)))
 done
 if [ "$failures" -ne 0 ]; then
