@@ -11,9 +11,6 @@ version=$(sed -n 's/^project(rings VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 for built in "build/windows/rings-$version-win64.zip" "build/windows/rings-$version-setup.exe"; do
     [ -s "$built" ] || { echo "FAIL: $built was not made"; exit 1; }
 done
-# Keep one Wine server for all the runs below instead of one per program.
-wineserver -p
-trap 'wineserver -k || true' EXIT
 # The native build of 10-test registers the checks now that the Windows build is there.
 cmake build >/dev/null
 ctest --test-dir build -R '^windows\.' --output-on-failure --no-tests=error

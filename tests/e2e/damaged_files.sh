@@ -464,11 +464,16 @@ bmp_case 100000-square damage_huge "size" ring15
 bmp_case 100000-square-top-down damage_huge_top_down "size" player
 bmp_case directory damage_directory "regular file" go
 bmp_case fifo damage_fifo "regular file" press
-# Every picture the visit's scenes load gone at once: each is named once, however often its
-# scene is entered.
+# Every picture the visit's scenes load gone at once but back.bmp, which keeps the directory the
+# game's (without it the pictures beside the program are used): each is named once, however
+# often its scene is entered.
 visited_files=("${title_files[@]}" "${select_files[@]}" "${game_files[@]}")
-damage_visited_missing() { for picture in "${visited_files[@]}"; do rm -f "$picture.bmp"; done; }
-bmp_case visited-missing damage_visited_missing "no such file" "${visited_files[@]}"
+gone_files=()
+for picture in "${visited_files[@]}"; do
+    [ "$picture" = back ] || gone_files+=("$picture")
+done
+damage_visited_missing() { for picture in "${gone_files[@]}"; do rm -f "$picture.bmp"; done; }
+bmp_case visited-missing damage_visited_missing "no such file" "${gone_files[@]}"
 listed=$(printf '%s\n' "${visited_files[@]}" "${result_files[@]}" | sort -u)
 generated=$(find "$run_dir/bmp" -maxdepth 1 -name '*.bmp' -printf '%f\n' | sed 's/\.bmp$//' | sort)
 [ "$listed" = "$generated" ] || fail "bmp: pictures in no scene's list, or listed and not drawn:" \

@@ -3,8 +3,8 @@
 # snapshot tables (as the unit tests leave them in RINGS_SCRIPT_DUMP), the real-window
 # record-and-replay script, the browser checks' scripts and the screenshot scripts, each run
 # headless by the Linux build and by rings.exe under Wine, with a trace, a recording, four
-# snapshots and a sound log. Every output, pref.dat, the exit code and the messages must be
-# byte for byte the same.
+# snapshots and a sound log. Every output, pref.dat, the proofs kept in runs/, the exit code and
+# the messages must be byte for byte the same.
 #
 # Usage: replay.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR SOURCE_DIR   (WINEPREFIX set, prefix made)
 set -u
@@ -58,6 +58,7 @@ run_one() {
         >../stdout 2>../stderr
     echo $? >../rc)
     [ -f "$out/w/pref.dat" ] && cp "$out/w/pref.dat" "$out/pref.dat"
+    [ -d "$out/w/runs" ] && cp -r "$out/w/runs" "$out/runs"
     rm -rf "$out/w"
     # Wine's own notes (a prefix brought up to date, a driver it lacks) are not the game's.
     sed -i -E '/^[0-9a-f]{4}:(err|warn|fixme):|^wine: /d' "$out/stderr"
@@ -75,6 +76,7 @@ printf '%s\0' "${scripts[@]}" | xargs -0 -P "${RINGS_REPLAY_JOBS:-2}" -I{} bash 
 
 failures=0
 frames=0
+proofs=0
 for path in "${scripts[@]}"; do
     script=$(basename "$path")
     for file in trace record s5.bmp s150.bmp s700.bmp s2500.bmp sounds pref.dat rc stdout stderr; do
@@ -90,10 +92,16 @@ for path in "${scripts[@]}"; do
             }
         fi
     done
+    if ! diff -r "$work/linux/$script/runs" "$work/windows/$script/runs" >/dev/null 2>&1 &&
+        [ -e "$work/linux/$script/runs" ]; then
+        echo "FAIL: $script: the proofs kept in runs/ differ under Windows"
+        failures=$((failures + 1))
+    fi
+    [ -d "$work/linux/$script/runs" ] && proofs=$((proofs + 1))
     frames=$((frames + $(wc -l <"$work/linux/$script/trace" 2>/dev/null || echo 0)))
 done
 if [ "$failures" -ne 0 ]; then
     echo "$failures difference(s)"
     exit 1
 fi
-echo "PASS: windows replay ($count scripts, $frames frames, every output byte for byte)"
+echo "PASS: windows replay ($count scripts, $frames frames, $proofs with proofs, every output byte for byte)"

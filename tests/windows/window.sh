@@ -28,9 +28,16 @@ xvfb_pid=""
 wm_pid=""
 game_pid=""
 other_pid=""
+# Wine's desktop process belongs to its server and keeps the display the server's first program
+# had: this test gets a server of its own, and leaves none on a display that is going away.
+restart_wineserver() {
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+}
 cleanup() {
     stop "$game_pid"
     stop "$other_pid"
+    restart_wineserver
     stop "$wm_pid"
     stop "$xvfb_pid"
     rm -rf "$tmp"
@@ -44,6 +51,7 @@ fail() {
 
 start_xvfb 1024x768x24 "$tmp/xvfb.log" || { echo "FAIL: Xvfb did not start"; exit 1; }
 start_openbox "$tmp/openbox.log" || { echo "FAIL: openbox did not start"; exit 1; }
+restart_wineserver
 roaming=$(winepath -u "$(wine cmd /c echo '%APPDATA%' 2>/dev/null | tr -d '\r')" | sed 's:/$::')
 [ -d "$roaming" ] || { echo "FAIL: no APPDATA in the prefix"; exit 1; }
 rm -rf "$roaming/Rings"
