@@ -4,8 +4,8 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
 list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/unit/sdl_[^/]*\\.cpp$")
-# What only POSIX has, left out here by name: processes forked and killed mid-save, FIFOs in a
-# file's place, permission bits (the proofs' private directory), /dev/full, and the Linux install
+# What only POSIX has, left out here by name: processes forked and killed mid-save, FIFOs and
+# links to devices in a file's place, permission bits (the proofs' private directory), /dev/full, and the Linux install
 # layout of the data lookup. The proofs are compared file for file by tests/windows/replay.sh.
 set(POSIX_ONLY_TESTS
     best_scores_kill_test.cpp
@@ -13,7 +13,8 @@ set(POSIX_ONLY_TESTS
     data_paths_test.cpp
     output_files_test.cpp
     proof_test.cpp
-    script_test.cpp)
+    script_test.cpp
+    sound_files_test.cpp)
 foreach(test ${POSIX_ONLY_TESTS})
     list(REMOVE_ITEM UNIT_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/unit/${test})
 endforeach()

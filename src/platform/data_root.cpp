@@ -1,5 +1,7 @@
 #include "platform/data_root.h"
 
+#include "platform/file_system.h"
+
 namespace {
 
 std::string root;
@@ -11,7 +13,7 @@ void setDataRoot(const std::string& directory) {
 }
 
 std::string dataPath(std::string_view relative) {
-    return relative.starts_with('/') ? std::string(relative) : joinedPath(root, relative);
+    return isAbsolutePath(relative) ? std::string(relative) : joinedPath(root, relative);
 }
 
 std::string joinedPath(const std::string& directory, std::string_view name) {

@@ -45,6 +45,9 @@ struct FileIdentity {
 };
 FileIdentity identifyFile(const std::string& path);
 
+// Whether a path names its place from the root ("/x"; on Windows also "C:\\x").
+bool isAbsolutePath(std::string_view path);
+
 // Where a path's last directory ends: its last '/' (or '\\' on Windows), or npos.
 size_t lastPathSeparator(const std::string& path);
 

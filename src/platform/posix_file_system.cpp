@@ -123,6 +123,10 @@ FileIdentity identifyFile(const std::string& path) {
     return FileIdentity{0, 0, resolved};
 }
 
+bool isAbsolutePath(std::string_view path) {
+    return path.starts_with('/');
+}
+
 size_t lastPathSeparator(const std::string& path) {
     return path.rfind('/');
 }

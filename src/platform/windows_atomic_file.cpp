@@ -1,13 +1,20 @@
 // The Windows side of app/atomic_file.h: the same temporary names, the same rules for clearing
-// stale ones, the file written through to the disk and moved over the target in one step.
+// stale ones and for taking turns, the file written through to the disk and moved over the
+// target in one step. Windows keeps no permission bits and its folders' access rules are their
+// own, so there is nothing of those to keep or to refuse.
 #include <windows.h>
+
+#include <io.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <cwctype>
 #include <string_view>
 
 #include "app/atomic_file.h"
 #include "app/decimal.h"
+#include "platform/file_system.h"
 #include "platform/windows_unicode.h"
 
 namespace {
@@ -29,8 +36,9 @@ SplitPath splitPath(const std::string& path) {
     return SplitPath{path.substr(0, separator + 1), path.substr(separator + 1)};
 }
 
+// The marker keeps the player's own ".NAME.*" files out of reach of the clearing.
 std::string temporaryPrefix(const std::string& name) {
-    return "." + name + ".";
+    return "." + name + ".rings-tmp.";
 }
 
 // The process that made a temporary file of ours, or 0 when the entry is not of that shape.
@@ -135,15 +143,48 @@ bool moveOver(const std::string& temporary, const std::string& path) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-} // namespace
+// Saves of one directory take turns, as on Linux: a mutex named after the directory, spelled
+// alike whatever its case, held while the file is read, decided on and replaced. One that cannot
+// be had within a second is done without: the save still goes through, whole.
+class DirectoryLock {
+  public:
+    explicit DirectoryLock(const SplitPath& target) {
+        std::wstring name = L"Local\\rings-save-";
+        for (wchar_t c : widened(target.directory.empty() ? "." : target.directory)) {
+            name.push_back(c == L'\\' || c == L'/'
+                               ? L'|'
+                               : static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))));
+        }
+        mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+        constexpr DWORD WaitMillis = 1000;
+        const DWORD waited =
+            mutex != nullptr ? WaitForSingleObject(mutex, WaitMillis) : WAIT_FAILED;
+        held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    }
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    ~DirectoryLock() {
+        if (held) {
+            ReleaseMutex(mutex);
+        }
+        if (mutex != nullptr) {
+            CloseHandle(mutex);
+        }
+    }
 
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  private:
+    HANDLE mutex = nullptr;
+    bool held = false;
+};
+
+bool replaceWith(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
     const SplitPath target = splitPath(path);
     removeStaleTemporaries(target);
     std::string temporary;
     HANDLE file = createTemporary(target, temporary);
     if (file == INVALID_HANDLE_VALUE) {
-        return failWithLastError();
+        error = std::strerror(errnoOf(GetLastError()));
+        return false;
     }
     bool ok = writeAll(file, bytes);
     DWORD failure = ok ? ERROR_SUCCESS : GetLastError();
@@ -158,6 +199,69 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
         failure = GetLastError();
     }
     DeleteFileW(widened(temporary).c_str());
-    errno = errnoOf(failure);
+    error = std::strerror(errnoOf(failure));
     return false;
+}
+
+} // namespace
+
+FileHead readFileHead(const std::string& path, size_t capacity, std::vector<uint8_t>& bytes,
+                      std::string& error) {
+    const int fd = openForReading(path);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return FileHead::Missing;
+        }
+        error = std::strerror(errno);
+        return FileHead::Unreadable;
+    }
+    FileStatus status;
+    FileHead head = FileHead::Read;
+    if (!statusOfDescriptor(fd, status)) {
+        error = std::strerror(errno);
+        head = FileHead::Unreadable;
+    } else if (status.kind != FileStatus::Kind::Regular) {
+        error = "not a regular file";
+        head = FileHead::Unreadable;
+    } else {
+        bytes.resize(capacity);
+        size_t size = 0;
+        while (size < capacity) {
+            const int n = ::_read(fd, bytes.data() + size, static_cast<unsigned>(capacity - size));
+            if (n <= 0) {
+                if (n < 0) {
+                    error = std::strerror(errno);
+                    head = FileHead::Unreadable;
+                }
+                break;
+            }
+            size += static_cast<size_t>(n);
+        }
+        bytes.resize(size);
+    }
+    ::_close(fd);
+    return head;
+}
+
+bool updateFileAtomically(const std::string& path, size_t capacity, const FileUpdate& update,
+                          std::string& error) {
+    const DirectoryLock lock(splitPath(path));
+    std::vector<uint8_t> current;
+    std::string why;
+    const FileHead head = readFileHead(path, capacity, current, why);
+    if (head == FileHead::Unreadable) {
+        error = "it could not be read (" + why + "), so it is left as it was";
+        return false;
+    }
+    std::vector<uint8_t> next;
+    if (!update(head == FileHead::Read ? &current : nullptr, next)) {
+        return true;
+    }
+    return replaceWith(path, next, error);
+}
+
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                         std::string& error) {
+    const DirectoryLock lock(splitPath(path));
+    return replaceWith(path, bytes, error);
 }

@@ -195,6 +195,11 @@ FileIdentity identifyFile(const std::string& path) {
     return FileIdentity{0, 0, path};
 }
 
+bool isAbsolutePath(std::string_view path) {
+    return (!path.empty() && isSeparator(path[0])) ||
+           (path.size() >= 3 && path[1] == ':' && isSeparator(path[2]));
+}
+
 size_t lastPathSeparator(const std::string& path) {
     return lastSeparator(path);
 }
