@@ -25,7 +25,7 @@ struct DataEnvironment {
     std::string xdgDataHome;         // as set; empty when unset
     std::string home;                // as set; empty when unset
     bool workingDirectoryHasSounds = false;
-    std::string roamingData;         // the system's roaming data directory, if it has one (Windows)
+    std::string roamingData; // the system's roaming data directory, if it has one (Windows)
 };
 
 struct DataPlaces {
