@@ -71,6 +71,9 @@ both() {
 }
 export -f run_one both
 export native windows_run work
+# Wine programs started side by side with no server running race to start one, and the loser
+# exits 1 before the game runs: one program alone starts it, and the batch keeps it running.
+wine cmd /c exit >/dev/null 2>&1 </dev/null
 # shellcheck disable=SC2016 # $1 is the inner shell's: the script xargs hands it
 printf '%s\0' "${scripts[@]}" | xargs -0 -P "${RINGS_REPLAY_JOBS:-2}" -I{} bash -c 'both "$1"' _ {}
 
