@@ -23,7 +23,6 @@ constexpr Rgb888 widenRgb565(uint16_t pixel) {
                   static_cast<uint8_t>((b << 3) | (b >> 2))};
 }
 
-// The whole file: bottom-up rows of blue, green, red, each padded to four bytes.
+// The whole file: bottom-up rows of blue, green, red, each padded to four bytes. SnapshotFiles
+// (snapshot_files.h) writes it.
 std::vector<uint8_t> encodeSnapshotBmp(const PixelView& view);
-// Streams the same bytes to the file, allocating nothing; false if it could not be written.
-bool writeSnapshot(const std::string& path, const PixelView& view);

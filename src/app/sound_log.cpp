@@ -8,23 +8,20 @@ namespace {
 // newline; a frame's cues are at most SoundQueueSize lines.
 constexpr size_t MaxFrameText = size_t{SoundQueueSize} * 48;
 constexpr size_t SoundLogWriteAt = size_t{32} << 10;
-constexpr size_t SoundLogReserve = SoundLogWriteAt + MaxFrameText;
 
 } // namespace
 
+SoundLogWriter::SoundLogWriter() : output(SoundLogWriteAt, MaxFrameText) {}
+
 bool SoundLogWriter::open(const std::string& path, std::string& error) {
-    close();
-    file = OutputFile();
-    active = file.prepare("--sound-log", path, error);
-    buffer.clear();
-    buffer.reserve(SoundLogReserve);
-    return active;
+    return output.open("--sound-log", path, error);
 }
 
 void SoundLogWriter::soundsOfFrame(uint64_t frame, const SoundCue* cues, int count) {
-    if (!active || count == 0) {
+    if (!output.isOpen() || count == 0) {
         return;
     }
+    std::string& buffer = output.text();
     char digits[24];
     const char* end = std::to_chars(digits, digits + sizeof digits, frame).ptr;
     for (int i = 0; i < count; ++i) {
@@ -33,21 +30,9 @@ void SoundLogWriter::soundsOfFrame(uint64_t frame, const SoundCue* cues, int cou
         appendSoundName(buffer, cues[i]);
         buffer += '\n';
     }
-    if (buffer.size() >= SoundLogWriteAt) {
-        writeBuffer();
-    }
+    output.frameDone();
 }
 
 bool SoundLogWriter::close() {
-    if (!active) {
-        return !file.failed();
-    }
-    writeBuffer();
-    active = false;
-    return file.finish();
-}
-
-void SoundLogWriter::writeBuffer() {
-    file.write(buffer.data(), buffer.size());
-    buffer.clear();
+    return output.close();
 }

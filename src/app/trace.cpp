@@ -8,9 +8,8 @@ namespace {
 
 using namespace traceline;
 
-// The writer's buffer goes to the file once it holds this much, so it never outgrows its reserve.
+// The writer's buffer goes to the file once it holds this much; a frame adds one line.
 constexpr size_t TraceWriteAt = size_t{128} << 10;
-constexpr size_t TraceReserve = TraceWriteAt + MaxTraceLine + 1;
 
 } // namespace
 
@@ -42,36 +41,21 @@ std::string traceLine(uint64_t frame, const Scene* scene) {
     return line;
 }
 
+TraceWriter::TraceWriter() : output(TraceWriteAt, MaxTraceLine + 1) {}
+
 bool TraceWriter::open(const std::string& path, std::string& error) {
-    close();
-    file = OutputFile();
-    active = file.prepare("--trace", path, error);
-    buffer.clear();
-    buffer.reserve(TraceReserve);
-    return active;
+    return output.open("--trace", path, error);
 }
 
 void TraceWriter::writeFrame(uint64_t frame, const Scene* scene) {
-    if (!active) {
+    if (!output.isOpen()) {
         return;
     }
-    appendTraceLine(buffer, frame, scene);
-    buffer += '\n';
-    if (buffer.size() >= TraceWriteAt) {
-        writeBuffer();
-    }
+    appendTraceLine(output.text(), frame, scene);
+    output.text() += '\n';
+    output.frameDone();
 }
 
 bool TraceWriter::close() {
-    if (!active) {
-        return true;
-    }
-    writeBuffer();
-    active = false;
-    return file.finish();
-}
-
-void TraceWriter::writeBuffer() {
-    file.write(buffer.data(), buffer.size());
-    buffer.clear();
+    return output.close();
 }

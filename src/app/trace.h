@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/output_file.h"
+#include "app/buffered_output.h"
 
 class Scene;
 
@@ -21,6 +21,7 @@ std::string traceLine(uint64_t frame, const Scene* scene);
 // allocated per frame.
 class TraceWriter {
   public:
+    TraceWriter();
     // Checks the file (see OutputFile: it is emptied only by the first write); on failure
     // `error` is one line: "rings: --trace: ...".
     bool open(const std::string& path, std::string& error);
@@ -29,8 +30,5 @@ class TraceWriter {
     bool close();
 
   private:
-    void writeBuffer();
-    OutputFile file;
-    bool active = false;
-    std::string buffer;
+    BufferedOutput output;
 };

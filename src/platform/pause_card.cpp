@@ -131,3 +131,28 @@ void drawCardOverCopy(Card card, const uint16_t* pixels, int pitchPixels, uint16
     }
     drawCard(card, copy, width, height, width);
 }
+
+void CardedPicture::open(int pictureWidth, int pictureHeight) {
+    width = pictureWidth;
+    height = pictureHeight;
+    copy.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    lastPixels = nullptr;
+}
+
+ShownPicture CardedPicture::present(const uint16_t* pixels, int pitchPixels) {
+    lastPixels = pixels;
+    lastPitch = pitchPixels;
+    if (card == Card::None) {
+        return ShownPicture{pixels, pitchPixels};
+    }
+    drawCardOverCopy(card, pixels, pitchPixels, copy.data(), width, height);
+    return ShownPicture{copy.data(), width};
+}
+
+bool CardedPicture::setCard(Card shown) {
+    if (shown == card) {
+        return false;
+    }
+    card = shown;
+    return hasPicture();
+}

@@ -2,6 +2,7 @@
 // the game scene can be paused; leaving it ends the pause.
 #pragma once
 
+#include "platform/backend.h"
 #include "platform/pause_card.h"
 
 class PauseState {
@@ -33,3 +34,11 @@ class PauseState {
     bool paused = false;
     bool reportedActive = false; // the window starts out inactive until it is shown
 };
+
+// The message that tells the shell frames now stop or resume, once showCard(Card) has shown the
+// card for the new state (no frame may come to show it).
+template <typename ShowCard>
+SystemEvent reportFramesRunning(PauseState& pause, ShowCard&& showCard) {
+    showCard(pause.card());
+    return pause.report() ? SystemEvent::Activated : SystemEvent::Deactivated;
+}

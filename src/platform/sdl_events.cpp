@@ -75,8 +75,7 @@ void SdlEvents::deviceEvent(const SDL_Event& e) {
 }
 
 SystemEvent SdlEvents::reportActivity() {
-    screen.presenter().setCard(pause.card());
-    return pause.report() ? SystemEvent::Activated : SystemEvent::Deactivated;
+    return reportFramesRunning(pause, [this](Card card) { screen.presenter().setCard(card); });
 }
 
 bool SdlEvents::nextEvent(SystemEvent& event) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/input.h"
+#include "platform/sdl_handles.h"
 
 // One read of a raw joystick: positions as raw values 0..65535 (centre about 32768), bit i of
 // buttons set while SDL's button i is down, the first hat as SDL_HAT_* bits.
@@ -82,14 +83,8 @@ class SdlDevices {
     void sample(InputFrame& frame) const;
 
   private:
-    struct PadCloser {
-        void operator()(SDL_GameController* pad) const { SDL_GameControllerClose(pad); }
-    };
-    struct JoystickCloser {
-        void operator()(SDL_Joystick* stick) const { SDL_JoystickClose(stick); }
-    };
-    using Pad = std::unique_ptr<SDL_GameController, PadCloser>;
-    using Joystick = std::unique_ptr<SDL_Joystick, JoystickCloser>;
+    using Pad = SdlPadHandle;
+    using Joystick = SdlJoystickHandle;
 
     bool isOpen(SDL_JoystickID instance) const;
     void openRawJoystick();

@@ -48,8 +48,7 @@ bool SdlPresenter::open(SDL_Window* target, int pictureWidth, int pictureHeight,
     window = target;
     width = pictureWidth;
     height = pictureHeight;
-    // Allocated now: showing the card needs no memory later.
-    carded.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    carded.open(width, height);
     // The window surface is then plain memory the display server reads (shared memory on X11);
     // drawing it through OpenGL instead took 11 ms a frame with Mesa's software rasteriser.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -69,19 +68,19 @@ bool SdlPresenter::openRenderer(std::string& error) {
     // SDL's software renderer unless the user names another: Mesa's OpenGL (running on the
     // processor) cost 10 ms of processor time a frame and 70 MB more, just for being loaded.
     if (userChoseRenderer()) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED));
     } else {
-        renderer = SDL_CreateRenderer(window, renderDriverIndex("software"), 0);
+        renderer.reset(SDL_CreateRenderer(window, renderDriverIndex("software"), 0));
     }
     if (renderer == nullptr) {
-        renderer = SDL_CreateRenderer(window, -1, 0);
+        renderer.reset(SDL_CreateRenderer(window, -1, 0));
     }
     if (renderer == nullptr) {
         error = std::string("cannot create a renderer: ") + SDL_GetError();
         return false;
     }
     SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer, &info);
+    SDL_GetRendererInfo(renderer.get(), &info);
     widening = (info.flags & SDL_RENDERER_SOFTWARE) != 0 && width <= MaxWidenedSourceWidth;
     wide32 = isXrgb32(SDL_GetWindowPixelFormat(window));
     if (!createTextures()) {
@@ -93,33 +92,24 @@ bool SdlPresenter::openRenderer(std::string& error) {
 
 void SdlPresenter::close() {
     destroyTextures();
-    if (renderer != nullptr) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-    }
-    lastPixels = nullptr;
+    renderer.reset();
+    carded.close();
     clearedSurface = nullptr;
     surfacePath = false;
     window = nullptr;
 }
 
 bool SdlPresenter::createTextures() {
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                width, height);
+    texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_RGB565,
+                                    SDL_TEXTUREACCESS_STREAMING, width, height));
     return texture != nullptr;
 }
 
 void SdlPresenter::destroyTextures() {
-    if (scaled != nullptr) {
-        SDL_DestroyTexture(scaled);
-        scaled = nullptr;
-        scaledWidth = 0;
-        scaledHeight = 0;
-    }
-    if (texture != nullptr) {
-        SDL_DestroyTexture(texture);
-        texture = nullptr;
-    }
+    scaled.reset();
+    scaledWidth = 0;
+    scaledHeight = 0;
+    texture.reset();
 }
 
 void SdlPresenter::restore() {
@@ -137,7 +127,7 @@ const char* SdlPresenter::rendererName() const {
         return "window surface";
     }
     SDL_RendererInfo info{};
-    if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) {
+    if (renderer == nullptr || SDL_GetRendererInfo(renderer.get(), &info) != 0) {
         return "none";
     }
     return info.name;
@@ -151,31 +141,24 @@ void SdlPresenter::setScaling(Scaling rule) {
 }
 
 void SdlPresenter::setCard(Card shown) {
-    if (shown == card) {
-        return;
+    if (carded.setCard(shown)) {
+        show(carded.again());
     }
-    card = shown;
-    presentAgain();
 }
 
 void SdlPresenter::presentAgain() {
-    if (lastPixels != nullptr) {
-        present(lastPixels, lastPitch);
+    if (carded.hasPicture()) {
+        show(carded.again());
     }
 }
 
 void SdlPresenter::present(const uint16_t* pixels, int pitchPixels) {
-    lastPixels = pixels;
-    lastPitch = pitchPixels;
-    if (card == Card::None) {
-        show(pixels, pitchPixels);
-        return;
-    }
-    drawCardOverCopy(card, pixels, pitchPixels, carded.data(), width, height);
-    show(carded.data(), width);
+    show(carded.present(pixels, pitchPixels));
 }
 
-void SdlPresenter::show(const uint16_t* pixels, int pitchPixels) {
+void SdlPresenter::show(ShownPicture picture) {
+    const uint16_t* pixels = picture.pixels;
+    const int pitchPixels = picture.pitchPixels;
     if (surfacePath) {
         showInWindowSurface(pixels, pitchPixels);
     } else {
@@ -229,19 +212,18 @@ bool SdlPresenter::fitScaledTexture(const PictureRect& target) {
     if (scaled != nullptr && scaledWidth == target.w && scaledHeight == target.h) {
         return true;
     }
-    if (scaled != nullptr) {
-        SDL_DestroyTexture(scaled);
-    }
+    scaled.reset();
     // The window's own format makes SDL's final copy a plain memory copy.
     const Uint32 format =
         wide32 ? SDL_GetWindowPixelFormat(window) : static_cast<Uint32>(SDL_PIXELFORMAT_RGB565);
-    scaled = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, target.w, target.h);
+    scaled.reset(
+        SDL_CreateTexture(renderer.get(), format, SDL_TEXTUREACCESS_STREAMING, target.w, target.h));
     if (scaled == nullptr) {
         scaledWidth = 0;
         scaledHeight = 0;
         return false;
     }
-    SDL_SetTextureBlendMode(scaled, SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(scaled.get(), SDL_BLENDMODE_NONE);
     scaledWidth = target.w;
     scaledHeight = target.h;
     return true;
@@ -253,27 +235,27 @@ void SdlPresenter::showThroughRenderer(const uint16_t* pixels, int pitchPixels) 
     }
     int outputWidth = 0;
     int outputHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight) != 0) {
+    if (SDL_GetRendererOutputSize(renderer.get(), &outputWidth, &outputHeight) != 0) {
         return;
     }
     const PictureRect fit = placePicture(scaling, width, height, outputWidth, outputHeight);
     const SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
-    SDL_Texture* shown = texture;
+    SDL_Texture* shown = texture.get();
     void* out = nullptr;
     int outPitch = 0;
     if (widening && fitScaledTexture(fit) &&
-        SDL_LockTexture(scaled, nullptr, &out, &outPitch) == 0) {
+        SDL_LockTexture(scaled.get(), nullptr, &out, &outPitch) == 0) {
         widenPicture(pixels, pitchPixels, width, height, static_cast<uint8_t*>(out), outPitch,
                      fit.w, fit.h, wide32 ? OutputPixels::Xrgb32 : OutputPixels::Rgb565);
-        SDL_UnlockTexture(scaled);
-        shown = scaled;
+        SDL_UnlockTexture(scaled.get());
+        shown = scaled.get();
     } else {
-        SDL_UpdateTexture(texture, nullptr, pixels, pitchPixels * 2);
+        SDL_UpdateTexture(texture.get(), nullptr, pixels, pitchPixels * 2);
     }
     if (fit.w != outputWidth || fit.h != outputHeight) {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
+        SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
+        SDL_RenderClear(renderer.get());
     }
-    SDL_RenderCopy(renderer, shown, nullptr, &target);
-    SDL_RenderPresent(renderer);
+    SDL_RenderCopy(renderer.get(), shown, nullptr, &target);
+    SDL_RenderPresent(renderer.get());
 }

@@ -14,6 +14,7 @@
 
 #include "platform/pause_card.h"
 #include "platform/scaling.h"
+#include "platform/sdl_handles.h"
 #include "platform/widen.h"
 
 class SdlPresenter {
@@ -50,7 +51,7 @@ class SdlPresenter {
     bool createTextures();
     void destroyTextures();
     bool fitScaledTexture(const PictureRect& target);
-    void show(const uint16_t* pixels, int pitchPixels);
+    void show(ShownPicture picture);
     void showInWindowSurface(const uint16_t* pixels, int pitchPixels);
     void showThroughRenderer(const uint16_t* pixels, int pitchPixels);
 
@@ -58,10 +59,7 @@ class SdlPresenter {
     int width = 0;
     int height = 0;
     Scaling scaling = Scaling::Auto;
-    Card card = Card::None;
-    const uint16_t* lastPixels = nullptr;
-    int lastPitch = 0;
-    std::vector<uint16_t> carded; // the picture with the card over it
+    CardedPicture carded;
 
     // Drawing into the window surface: the surface and the placement its borders were cleared
     // for; any change clears them again.
@@ -73,14 +71,14 @@ class SdlPresenter {
     PictureRect placed{0, 0, 0, 0};
     bool exposed = false;
 
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr; // the picture at its own size
+    SdlRendererHandle renderer;
+    SdlTextureHandle texture; // the picture at its own size
     bool lost = false;
     // SDL's software renderer scales slowly; with it, the picture is scaled here into a texture
     // of the shown size, which SDL then copies 1:1.
     bool widening = false;
     bool wide32 = false; // the scaled texture is 32-bit XRGB, the window surface's usual format
-    SDL_Texture* scaled = nullptr;
+    SdlTextureHandle scaled;
     int scaledWidth = 0;
     int scaledHeight = 0;
 };

@@ -144,7 +144,7 @@ bool SdlScreen::openWindow(std::string& error) {
     if (window == nullptr) {
         return false;
     }
-    watchDisplayLoss(window);
+    watchDisplayLoss(window.get());
     // No text is typed into the game; this also keeps input methods out of the way.
     SDL_StopTextInput();
     return true;
@@ -156,19 +156,19 @@ bool SdlScreen::openDisplay(int width, int height, std::string& error) {
         return false;
     }
     shown.setScaling(options.scaling);
-    if (!shown.open(window, width, height, error)) {
+    if (!shown.open(window.get(), width, height, error)) {
         return false;
     }
     // After the renderer, which may have re-created the window. Without a window manager SDL
     // gives the new window the input focus itself.
-    SDL_RaiseWindow(window);
+    SDL_RaiseWindow(window.get());
     return true;
 }
 
 void SdlScreen::destroyWindow() {
     // Hiding is enough for the player; the window itself goes with the backend.
     if (window != nullptr && !displayLost()) {
-        SDL_HideWindow(window);
+        SDL_HideWindow(window.get());
     }
 }
 
@@ -179,7 +179,7 @@ void SdlScreen::closeDisplay() {
 }
 
 bool SdlScreen::hasFocus() const {
-    const Uint32 flags = window != nullptr ? SDL_GetWindowFlags(window) : 0;
+    const Uint32 flags = window != nullptr ? SDL_GetWindowFlags(window.get()) : 0;
     return (flags & SDL_WINDOW_INPUT_FOCUS) != 0 && (flags & SDL_WINDOW_MINIMIZED) == 0;
 }
 
@@ -196,14 +196,11 @@ void SdlScreen::shutDown() {
     if (displayLost()) {
         // Closing SDL's X connections would call on a server that is gone, and Xlib exits from
         // a failed call on one whose handler is not ours; the system takes them back at exit.
-        window = nullptr;
+        (void)window.release();
         sdlStarted = false;
         return;
     }
-    if (window != nullptr) {
-        SDL_DestroyWindow(window);
-        window = nullptr;
-    }
+    window.reset();
     if (sdlStarted) {
         SDL_Quit();
         sdlStarted = false;

@@ -38,12 +38,12 @@ class SdlScreen final : public GameWindow, public Presenter {
     // For the window's messages.
     SdlPresenter& presenter() { return shown; }
     bool hasFocus() const;
-    void toggleFullScreen() { shape.toggleFullScreen(window); }
+    void toggleFullScreen() { shape.toggleFullScreen(window.get()); }
 
   private:
     SdlOptions options;
     bool sdlStarted = false;
-    SDL_Window* window = nullptr;
+    SdlWindowHandle window; // before the presenter, so its renderer goes first
     SdlPresenter shown;
     SdlWindowShape shape;
     std::function<void()> firstShown;

@@ -59,7 +59,8 @@ PictureRect defaultGeometry(int scale, const PictureRect& usable, const WindowFr
 
 } // namespace
 
-SDL_Window* SdlWindowShape::create(const char* title, bool full, int scale, std::string& error) {
+SdlWindowHandle SdlWindowShape::create(const char* title, bool full, int scale,
+                                       std::string& error) {
     askedScale = scale;
     fullScreen = full;
     const PictureRect place = defaultGeometry(scale, usableArea(0), GuessedFrame);
@@ -67,7 +68,8 @@ SDL_Window* SdlWindowShape::create(const char* title, bool full, int scale, std:
     if (fullScreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    SDL_Window* window = SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags);
+    SdlWindowHandle owned(SDL_CreateWindow(title, place.x, place.y, place.w, place.h, flags));
+    SDL_Window* window = owned.get();
     if (window == nullptr) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return nullptr;
@@ -80,7 +82,7 @@ SDL_Window* SdlWindowShape::create(const char* title, bool full, int scale, std:
     if (!fullScreen) {
         fitWindowed(window, FrameWaitMilliseconds);
     }
-    return window;
+    return owned;
 }
 
 void SdlWindowShape::fitWindowed(SDL_Window* window, uint64_t frameWaitMilliseconds) {

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sdl_handles.h"
+
 class SdlWindowShape {
   public:
     // scale 0 picks the largest, at most 2, whose framed window fits the usable area.
-    SDL_Window* create(const char* title, bool fullScreen, int scale, std::string& error);
+    SdlWindowHandle create(const char* title, bool fullScreen, int scale, std::string& error);
     void toggleFullScreen(SDL_Window* window);
     bool isFullScreen() const { return fullScreen; }
 

@@ -61,7 +61,7 @@ bool WebBackend::openDisplay(int w, int h, std::string& error) {
     width = w;
     height = h;
     rgba = std::make_unique<uint32_t[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
-    carded.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    carded.open(w, h);
     rgbaTable(); // built now rather than in the first frame
     return true;
 }
@@ -69,7 +69,7 @@ bool WebBackend::openDisplay(int w, int h, std::string& error) {
 void WebBackend::closeDisplay() {
     webCloseDisplay();
     rgba.reset();
-    lastPixels = nullptr;
+    carded.close();
 }
 
 void WebBackend::destroyWindow() {
@@ -118,32 +118,22 @@ SystemEvent WebBackend::handle(PageMessage message) {
 }
 
 SystemEvent WebBackend::reportActivity() {
-    setCard(pause.card());
-    return pause.report() ? SystemEvent::Activated : SystemEvent::Deactivated;
+    return reportFramesRunning(pause, [this](Card card) { setCard(card); });
 }
 
 void WebBackend::present(const uint16_t* pixels, int pitchPixels) {
-    lastPixels = pixels;
-    lastPitch = pitchPixels;
-    if (card == Card::None) {
-        show(pixels, pitchPixels);
-        return;
-    }
-    drawCardOverCopy(card, pixels, pitchPixels, carded.data(), width, height);
-    show(carded.data(), width);
+    show(carded.present(pixels, pitchPixels));
 }
 
 void WebBackend::setCard(Card shown) {
-    if (shown == card) {
-        return;
-    }
-    card = shown;
-    if (lastPixels != nullptr) {
-        present(lastPixels, lastPitch);
+    if (carded.setCard(shown)) {
+        show(carded.again());
     }
 }
 
-void WebBackend::show(const uint16_t* pixels, int pitchPixels) {
+void WebBackend::show(ShownPicture picture) {
+    const uint16_t* pixels = picture.pixels;
+    const int pitchPixels = picture.pitchPixels;
     if (!rgba) {
         return;
     }

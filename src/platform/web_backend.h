@@ -61,7 +61,7 @@ class WebBackend : public Backend,
     SystemEvent reportActivity();
     // The card over the picture from now on, shown at once over the last picture.
     void setCard(Card shown);
-    void show(const uint16_t* pixels, int pitchPixels);
+    void show(ShownPicture picture);
 
     uint32_t clock = 0;
     uint64_t taken = 0;
@@ -70,8 +70,5 @@ class WebBackend : public Backend,
     int width = 0;
     int height = 0;
     std::unique_ptr<uint32_t[]> rgba; // the picture as the canvas takes it
-    Card card = Card::None;
-    const uint16_t* lastPixels = nullptr; // the back buffer, which outlives the presentation
-    int lastPitch = 0;
-    std::vector<uint16_t> carded; // the picture with the card over it
+    CardedPicture carded;
 };

@@ -111,4 +111,30 @@ TEST(PauseCardTest, TheTwoCardsSayDifferentHints) {
     EXPECT_GT(differing, 0);
 }
 
+// What a presenter is handed to show: the picture itself while no card is up, else a packed
+// copy with the card over it, the game's picture untouched; a change of card asks for the last
+// picture again, and only when there is one.
+TEST(PauseCardTest, CardedPictureShowsTheLastPictureUnderTheCardNowUp) {
+    Picture picture(640, 480, 656);
+    CardedPicture carded;
+    carded.open(640, 480);
+    EXPECT_FALSE(carded.setCard(Card::Paused)) << "no picture yet to show again";
+
+    const ShownPicture paused = carded.present(picture.pixels.data(), 656);
+    ASSERT_NE(paused.pixels, picture.pixels.data());
+    ASSERT_EQ(paused.pitchPixels, 640);
+    EXPECT_EQ(paused.pixels[0], Background);
+    EXPECT_EQ(paused.pixels[174 * 640 + 140], White) << "the card's corner (its box above)";
+    EXPECT_EQ(picture.at(140, 174), Background) << "drawn on the copy only";
+
+    EXPECT_FALSE(carded.setCard(Card::Paused)) << "the same card";
+    ASSERT_TRUE(carded.setCard(Card::None));
+    const ShownPicture running = carded.again();
+    EXPECT_EQ(running.pixels, picture.pixels.data());
+    EXPECT_EQ(running.pitchPixels, 656);
+
+    carded.close();
+    EXPECT_FALSE(carded.setCard(Card::Inactive)) << "the picture went with the presentation";
+}
+
 } // namespace

@@ -67,8 +67,8 @@ TEST(Snapshot, BmpIsBottomUp24BitWithPaddedRows) {
     EXPECT_EQ(data, expected);
 }
 
-TEST(Snapshot, FileMatchesEncodingAndReadsBackToTheSamePixels) {
-    // Wider than 640 so the file is written in more than one piece per row; 701 * 3 needs padding.
+TEST(Snapshot, EncodingReadsBackToTheSamePixels) {
+    // 701 * 3 bytes a row need padding, and the view's pitch is wider than the picture.
     const int width = 701, height = 3, pitch = 704;
     std::vector<uint16_t> pixels(static_cast<size_t>(pitch) * height);
     uint32_t state = 1;
@@ -78,16 +78,6 @@ TEST(Snapshot, FileMatchesEncodingAndReadsBackToTheSamePixels) {
     }
     const PixelView view{pixels.data(), width, height, pitch};
     const std::vector<uint8_t> encoded = encodeSnapshotBmp(view);
-
-    const std::string path = ::testing::TempDir() + "snapshot_test.bmp";
-    ASSERT_TRUE(writeSnapshot(path, view));
-    std::vector<uint8_t> written(encoded.size() + 1);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    written.resize(std::fread(written.data(), 1, written.size(), file));
-    std::fclose(file);
-    std::remove(path.c_str());
-    EXPECT_EQ(written, encoded);
 
     // Widening keeps the top bits, so the game's own truncating reader gets every pixel back.
     DecodedBitmap decoded;
@@ -102,7 +92,6 @@ TEST(Snapshot, FileMatchesEncodingAndReadsBackToTheSamePixels) {
                 << "at " << x << "," << y;
         }
     }
-    EXPECT_FALSE(writeSnapshot(::testing::TempDir() + "no_such_dir/s.bmp", view));
 }
 
 } // namespace
