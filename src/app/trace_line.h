@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/game_scene.h"
+#include "game/slot_counts.h"
 
 namespace traceline {
 

@@ -4,12 +4,11 @@
 #include <cstdint>
 
 #include "app/scene.h"
+#include "game/slot_counts.h"
 #include "platform/display.h"
 
 enum GameState : int16_t { Ready = 0, Play = 1, Crash = 2, Over = 3, Clear = 4 };
 
-constexpr int ShotSlots = 20;
-constexpr int RingSlots = 200;
 constexpr int DebrisPieces = 30;
 constexpr int RingSurfaceCount = 19;
 constexpr int16_t StateFrames = 56;    // length of every timed state

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/sdl_backend.h"
+#include "platform/sdl_options.h"
 #include "platform/sdl_present.h"
 #include "platform/sdl_window.h"
 
