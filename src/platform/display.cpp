@@ -127,6 +127,7 @@ void shutdownDisplay() {
     liveSurfaces.clear();
     decodedFiles.clear();
     reported.clear();
+    drawingSkipped = false; // each run says again whether it draws
     backBuffer.clear();
     backBuffer.shrink_to_fit();
     backWidth = 0;

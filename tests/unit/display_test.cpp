@@ -231,6 +231,19 @@ TEST_F(DisplayFixture, AfterShutdownAMissingPictureIsReportedAgain) {
     }
 }
 
+// A run that skipped the drawing leaves none skipped for the next game.
+TEST_F(DisplayFixture, AfterShutdownTheNextGameDrawsAgain) {
+    setDrawingSkipped(true);
+    shutdownDisplay();
+    ASSERT_TRUE(initDisplay(backend, 640, 480, 16));
+    beginFrame();
+    Surface white = createSurface(640, 480);
+    std::vector<uint16_t> fill(640 * 480, 0xFFFF);
+    fillSurfacePixels(white, fill.data());
+    drawSprite(0, 0, white, false);
+    EXPECT_EQ(at(320, 240), 0xFFFF);
+}
+
 TEST_F(DisplayFixture, BitmapsAreReadUnderTheDataRoot) {
     setDataRoot(RINGS_RUN_DIR);
     Surface found = loadBitmap("bmp/shot.bmp");
