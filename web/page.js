@@ -129,7 +129,6 @@
     if (button >= 0 || QuietKeys.includes(event.code)) {
       event.preventDefault();
     }
-    sound.unlock();
     if (watchMode) {
       // The recording steers; only the sound is the watcher's (web/watch.js has the rest).
       if (!event.repeat && game.running && event.key.toLowerCase() === 'm') {
@@ -180,8 +179,24 @@
   canvas.addEventListener('pointerdown', () => {
     window.focus();
     canvas.focus();
-    sound.unlock();
   });
+
+  // The touch controls (web/touch.js) send what P and Escape send, and Fire's release plays
+  // again once the game is over, as the keys do. A watched run is steered by its recording.
+  const touchHooks = {
+    message(name) {
+      if (game.running) {
+        events.push(name === 'pause' ? MessageTogglePause : MessageEscapeReleased);
+      }
+    },
+    fireReleased() {
+      if (game.ended) {
+        startGame();
+      }
+    },
+  };
+  const touch = watchMode ? { held: () => [false, false, false, false, false] }
+    : window.ringsTouch.attach(touchHooks);
 
   function connectedPads() {
     const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
@@ -215,7 +230,7 @@
 
   // The keyboard and every gamepad together.
   function sampleButtons() {
-    const held = [false, false, false, false, false];
+    const held = touch.held();
     for (const button of heldKeys.values()) {
       held[button] = true;
     }
@@ -236,7 +251,7 @@
 
   // --- Sound -------------------------------------------------------------------------------
 
-  // Browsers start audio only after a gesture: the first key or click opens it. The clips are
+  // Browsers start audio only after a gesture: the first key, tap or click opens it. The clips are
   // rendered by a worker meanwhile; after every frame the game hands over that frame's samples,
   // which the output plays in order, so it falls silent when no frames run.
   const SoundQueueLimit = 4; // frames of samples waiting at most; older ones are dropped
@@ -246,7 +261,13 @@
     playing: null,
     at: 0,
     unlock() {
-      if (this.context || !module || replayMode || !window.AudioContext) {
+      if (!module || replayMode || !window.AudioContext) {
+        return;
+      }
+      if (this.context) {
+        if (this.context.state !== 'running') {
+          this.context.resume(); // a phone may have suspended it, or refused it the first time
+        }
         return;
       }
       this.context = new AudioContext();
@@ -295,6 +316,11 @@
       }
     },
   };
+
+  // Only these gestures may start sound on a phone: a pointerdown or touchstart does not.
+  for (const gesture of ['touchend', 'click', 'keydown']) {
+    window.addEventListener(gesture, () => sound.unlock(), true);
+  }
 
   // --- Best scores -------------------------------------------------------------------------
 
@@ -417,7 +443,7 @@
     game.running = false;
     game.ended = true;
     showCard(watchMode ? 'The end of the run: R plays it again.'
-      : 'Thanks for playing. Press Z to play again.');
+      : 'Thanks for playing. Press Z or Fire to play again.');
   }
 
   // What web/watch.js drives: a recording in place of the player, paused, faster, again.
@@ -478,6 +504,17 @@
     }
     const scene = module.UTF8ToString(module._ringsSceneName());
     return { frame: Number(module._ringsFrameCount()), scene: scene === '' ? null : scene };
+  };
+  // The input script of the game being played, or of the last one, as `--record` writes it:
+  // complete once that game has ended, and up to the last Escape or the last second before.
+  window.ringsRecording = function () {
+    const path = GameDir + '/recording.txt';
+    return module && module.FS.analyzePath(path).exists
+      ? module.FS.readFile(path, { encoding: 'utf8' }) : null;
+  };
+  // 'running', 'suspended' or 'closed' once a gesture has opened the sound, otherwise null.
+  window.ringsSoundState = function () {
+    return sound.context ? sound.context.state : null;
   };
   // Work and start of the last frames, for the page's benchmark.
   window.ringsFrameTimes = function () {

@@ -17,6 +17,7 @@
 #include "app/game_run.h"
 #include "app/proof.h"
 #include "app/proof_keeper.h"
+#include "app/recorder.h"
 #include "app/scene.h"
 #include "app/script.h"
 #include "app/shell.h"
@@ -49,6 +50,10 @@ constexpr int SlotEnded = 2;
 // A slot handles the messages that came in since the last one, then at most one frame.
 constexpr int MaxPassesPerSlot = 64;
 
+// Every game played is recorded as `--record` writes it, so that a run on the page replays
+// anywhere (window.ringsRecording in web/page.js reads it).
+constexpr const char* RecordingPath = "/rings/recording.txt";
+
 // The page keeps each new best's proof beside the best scores, in the browser's storage.
 class PageProofs final : public ProofStore {
   public:
@@ -60,8 +65,9 @@ class PageProofs final : public ProofStore {
     }
 };
 
-// The player's game, or a run being watched: a recording played in real time in a directory of
-// its own, which keeps no proof and leaves the page's stored scores alone.
+// The player's game, recorded and keeping proofs, or a run being watched: a recording played in
+// real time in a directory of its own, which records nothing, keeps no proof and leaves the
+// page's stored scores alone.
 struct LiveGame {
     LiveGame(bool watching, InputScript watched)
         : watching(watching), script(std::move(watched)), run(backend.services(), request()) {}
@@ -71,12 +77,14 @@ struct LiveGame {
             made.script = &script;
         } else {
             made.proofs = &proofs;
+            made.recorder = &recorder;
         }
         return made;
     }
     WebBackend backend;
     PageProofs proofStore;
     ProofKeeper proofs{proofStore};
+    Recorder recorder;
     bool watching;
     InputScript script;
     GameRun run;
@@ -136,6 +144,12 @@ int startLive(uint32_t clock, const char* directory, std::unique_ptr<LiveGame> g
     reportDataPlaces();
     setDrawingSkipped(false); // the player sees every frame
     live = std::move(game);
+    std::string error;
+    if (!live->watching && !live->recorder.open(RecordingPath, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        live.reset();
+        return 0;
+    }
     live->backend.setClock(clock);
     live->backend.onToggleMute(requestMuteToggle); // M reaches the sound with the next frame
     if (!startApplication(live->run.config())) {

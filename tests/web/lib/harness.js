@@ -50,14 +50,15 @@ function findChromium() {
 }
 
 // The page loads nothing from another host: any such request fails the check that made it.
-async function openBrowser() {
+// `args` adds Chromium switches.
+async function openBrowser(args = []) {
   const { chromium } = require('playwright-core');
   const executablePath = findChromium();
   if (!executablePath) {
     throw new Error('no chromium on PATH');
   }
   const root = process.getuid && process.getuid() === 0;
-  return chromium.launch({ executablePath, chromiumSandbox: !root, args: ['--mute-audio'] });
+  return chromium.launch({ executablePath, chromiumSandbox: !root, args: ['--mute-audio', ...args] });
 }
 
 // `before`, if given, is [function, argument] run in the page before any of its scripts.
