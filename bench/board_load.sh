@@ -42,7 +42,9 @@ LUA
 # pauses come on top, so the rate it reaches is printed).
 echo 'function delay() return 2 end' >"$work/paced.lua"
 
-# 100 000 players with one verified run each, spread over the 20 stages.
+# 100 000 players with one verified run each, spread over the 20 stages. ANALYZE gives the
+# planner the statistics a board that grew to this size would have from autovacuum; right after
+# a bulk load PostgreSQL has none and joins every player to read one page (tens of ms).
 seed_sql() {
     local series=$1
     cat <<SQL
@@ -51,6 +53,7 @@ INSERT INTO runs (id, player, stage, claimed, recording, state, score, frames, s
   SELECT i, i, i % 20, (i * 7919) % 1000000, 'seed 1', 'verified', (i * 7919) % 1000000, 1000, 0, i
   FROM $series;
 INSERT INTO bests SELECT stage, player, id, score, frames, verified FROM runs;
+ANALYZE;
 SQL
 }
 
@@ -69,6 +72,16 @@ start_board() { # DB WORKERS
     exit 1
 }
 
+# The share of the host's processor time the hypervisor took, from /proc/stat's "cpu" line.
+ticks() { awk '$1 == "cpu" { print $9, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat; }
+steal_since() { # "STEAL TOTAL" read before
+    local before_steal before_total now_steal now_total
+    read -r before_steal before_total <<<"$1"
+    read -r now_steal now_total <<<"$(ticks)"
+    awk -v s=$((now_steal - before_steal)) -v t=$((now_total - before_total)) \
+        'BEGIN { printf "%.1f", t ? 100 * s / t : -1 }'
+}
+
 stats() { "${as_user[@]}" "$board" admin --db "$1" stats; }
 count() { # STATS_JSON KEY
     local rest=${1#*\""$2"\":}
@@ -78,6 +91,8 @@ count() { # STATS_JSON KEY
 measure() { # KIND DB
     local kind=$1 db=$2
     echo "== $kind"
+    local started_ticks
+    started_ticks=$(ticks)
     start_board "$db" 0
     kill "$board_pid"
     wait "$board_pid" || true
@@ -121,6 +136,7 @@ measure() { # KIND DB
         after=$(count "$(stats "$db")" pending)
         echo "$workers work processes: $(( (before - after) / seconds )) verifications/s ($((before - after)) in $seconds s)"
     done
+    echo "host steal time over the $kind run: $(steal_since "$started_ticks") %"
 }
 
 if [ "$kinds" = sqlite ] || [ "$kinds" = both ]; then

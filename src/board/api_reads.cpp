@@ -26,6 +26,19 @@ Reply jsonReply(int status, const json& value) {
     return reply;
 }
 
+Reply boardReply(Store& store, int stage, int limit, int offset) {
+    json entries = json::array();
+    for (const BoardEntry& entry : store.board(stage, limit, offset)) {
+        entries.push_back(json{{"rank", entry.rank},
+                               {"run", entry.run},
+                               {"player", playerJson(entry.player, entry.name)},
+                               {"score", entry.score},
+                               {"frames", entry.frames},
+                               {"verified", isoTime(entry.verified)}});
+    }
+    return jsonReply(200, json{{"stage", stage}, {"entries", entries}});
+}
+
 } // namespace
 
 Reply errorReply(int status, const std::string& message) {
@@ -139,17 +152,14 @@ Reply BoardApi::getBoard(const std::string& stage, const std::string& limit,
     if (std::optional<Reply> kept = boards.find(key, now)) {
         return *kept;
     }
-    json entries = json::array();
-    for (const BoardEntry& entry : store.board(static_cast<int>(*s), static_cast<int>(*l),
-                                               static_cast<int>(*o))) { // all bounded above
-        entries.push_back(json{{"rank", entry.rank},
-                               {"run", entry.run},
-                               {"player", playerJson(entry.player, entry.name)},
-                               {"score", entry.score},
-                               {"frames", entry.frames},
-                               {"verified", isoTime(entry.verified)}});
+    Reply reply;
+    try {
+        reply = boardReply(store, static_cast<int>(*s), static_cast<int>(*l),
+                           static_cast<int>(*o)); // all bounded above
+    } catch (...) {
+        boards.fetchFailed(key);
+        throw;
     }
-    Reply reply = jsonReply(200, json{{"stage", *s}, {"entries", entries}});
     boards.keepFor(key, now, reply);
     return reply;
 }

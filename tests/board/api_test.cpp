@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board/api.h"
+#include "board/reply_cache.h"
 #include "board/store.h"
 #include "board_stores.h"
 
@@ -209,6 +210,36 @@ TEST(ApiLimitsTest, RateLimitsAnswer429WithRetryAfter) {
     EXPECT_EQ(api.getBoard("0", "", "", "c").status, 200);
     EXPECT_EQ(api.getBoard("0", "", "", "c").status, 200);
     EXPECT_EQ(api.getBoard("0", "", "", "c").status, 429);
+}
+
+// A page kept for 1 s (1 000 000 us) from t = 0: fresh until 1 s; then the first reader fetches
+// while the others get the old page, until the new one is kept or the old is 2 s old.
+TEST(ApiLimitsTest, AKeptPageIsFetchedByOneReaderAtATime) {
+    ReplyCache<int> cache(1000000);
+    EXPECT_FALSE(cache.find("p", 0)) << "nothing kept yet: every reader fetches";
+    EXPECT_FALSE(cache.find("p", 0));
+    cache.keepFor("p", 0, 1);
+    const struct {
+        const char* what;
+        int64_t now;
+        std::optional<int> found;
+    } reads[] = {
+        {"fresh", 999999, 1},
+        {"run out: this reader fetches", 1000000, std::nullopt},
+        {"another meanwhile gets the old page", 1000001, 1},
+        {"and another", 1999999, 1},
+        {"two keeps old: not given out", 2000000, std::nullopt},
+    };
+    for (const auto& row : reads) {
+        EXPECT_EQ(cache.find("p", row.now), row.found) << row.what;
+    }
+    cache.keepFor("p", 2000000, 2);
+    EXPECT_EQ(cache.find("p", 2000001), 2) << "the fetched page";
+    EXPECT_FALSE(cache.find("p", 3000000)) << "a reader fetches";
+    cache.fetchFailed("p");
+    EXPECT_FALSE(cache.find("p", 3000001)) << "after a failed fetch the next reader tries";
+    EXPECT_EQ(cache.find("p", 3000002), 2) << "while that one fetches, the old page";
+    EXPECT_FALSE(cache.find("q", 3000002)) << "pages are kept apart";
 }
 
 TEST(ApiLimitsTest, TimesAreUtcWithMilliseconds) {
