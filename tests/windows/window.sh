@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Windows game in a real window: rings.exe under Wine on a private Xvfb with openbox.
 #
-#  1. Keys: the title shows; when another window takes the focus the frames stop, and the
-#     window then shows, pixel for pixel, the Linux build's snapshot of the frame it stopped on
-#     (told within a few frames by the clock, the pause card aside). Given the focus back, Z (xdotool) leaves the title for the grid and Escape there
-#     quits with exit code 0; the trace and the recording say so, and the recording replayed
-#     headless by the Linux build gives the same trace.
+#  1. Keys, in a window and full screen: the title shows; when another window takes the focus
+#     the frames stop, and the picture shown is then, pixel for pixel, the Linux build's snapshot
+#     of the frame it stopped on (told within a few frames by the clock, the pause card aside);
+#     full screen, the window covers the screen and the picture is scaled x2 between black bars.
+#     Given the focus back, Z (xdotool) leaves the title for the grid and Escape there quits
+#     with exit code 0; the trace and the recording say so, and the recording replayed headless
+#     by the Linux build gives the same trace.
 #  2. A script played in the window clears stage 1, exits 0, and its best score lands in
 #     %APPDATA%\Rings\pref.dat of the Wine prefix, byte for byte the Linux build's.
 #
@@ -49,13 +51,11 @@ fail() {
     failures=$((failures + 1))
 }
 
-start_xvfb 1024x768x24 "$tmp/xvfb.log" || { echo "FAIL: Xvfb did not start"; exit 1; }
+start_xvfb 1280x1024x24 "$tmp/xvfb.log" || { echo "FAIL: Xvfb did not start"; exit 1; }
 start_openbox "$tmp/openbox.log" || { echo "FAIL: openbox did not start"; exit 1; }
 restart_wineserver
 roaming=$(winepath -u "$(wine cmd /c echo '%APPDATA%' 2>/dev/null | tr -d '\r')" | sed 's:/$::')
 [ -d "$roaming" ] || { echo "FAIL: no APPDATA in the prefix"; exit 1; }
-rm -rf "$roaming/Rings"
-mkdir "$tmp/run"
 game_window() { xdotool search --name '^DirectDraw Window$' 2>/dev/null | head -n 1; }
 started() { grep -q 'first frame presented at' "$tmp/game.err"; }
 # Seconds since the epoch, with microseconds, as a whole number of microseconds.
@@ -63,85 +63,117 @@ now_us() { echo "${EPOCHREALTIME/[.,]/}"; }
 first_frame_us() {
     sed -n 's/^rings: first frame presented at \([0-9]*\)\.\([0-9]\{6\}\).*/\1\2/p' "$tmp/game.err"
 }
-grab() { xwd -id "$window" -silent | convert xwd:- -crop 640x480+0+0 +repage "$1"; }
 
-# 1. Keys, from a directory without pictures: the data is beside rings.exe.
-(cd "$tmp/run" && RINGS_REPORT_FIRST_FRAME=1 exec wine "$exe" --window --scale 1 \
-    --trace trace.jsonl --record rec.txt) 2>"$tmp/game.err" &
-game_pid=$!
-wait_until 30 started || fail "no first frame: $(cat "$tmp/game.err")"
-wait_until 10 game_window || fail "no window titled DirectDraw Window"
-window=$(game_window)
-lowest=0
-highest=0
-if [ -n "$window" ] && started; then
-    sleep 2
-    xlogo -geometry 60x60+0+0 &
-    other_pid=$!
-    wait_until 10 xdotool search --class xlogo || fail "no other window to take the focus"
-    # The frames stop once the focus has gone; the frame shown is the one running then. The
-    # game paces a frame every 30 ms from its first, so the moment tells it within a few.
-    before=$(now_us)
-    xdotool windowactivate "$(xdotool search --class xlogo | head -n 1)" 2>/dev/null
-    sleep 1
-    after=$(now_us)
-    first=$(first_frame_us)
-    lowest=$(((before - first) / 30000 - 15))
-    highest=$(((after - first) / 30000 + 15))
-    [ "$lowest" -ge 0 ] || lowest=0
-    grab "$tmp/shot.png"
-    sleep 0.5
-    grab "$tmp/shot-later.png"
-    [ "$(compare -metric AE "$tmp/shot.png" "$tmp/shot-later.png" null: 2>&1)" = 0 ] ||
-        fail "the picture still changes without the focus"
-    xdotool windowactivate "$window" 2>/dev/null
-    sleep 1
-    xdotool key --delay 120 z
-    sleep 1
-    xdotool key --delay 120 Escape
-fi
-wait_until 20 bash -c "! kill -0 $game_pid" || fail "Escape on the grid did not quit"
-wait "$game_pid"
-rc=$?
-game_pid=""
-[ "$rc" -eq 0 ] || fail "the windowed run exited with $rc: $(cat "$tmp/game.err")"
-scenes=$(sed -n 's/.*"scene":"\([a-z]*\)".*/\1/p' "$tmp/run/trace.jsonl" | uniq | tr '\n' ' ')
-[ "$scenes" = "title select " ] || fail "the scenes ran as: $scenes"
-for file in "$tmp"/run/* "$tmp"/run/.[!.]*; do
-    case $(basename "$file") in
-    trace.jsonl | rec.txt | '*' | '.[!.]*') ;;
-    *) fail "a file left where it ran: $(basename "$file")" ;;
-    esac
-done
-[ -f "$roaming/Rings/pref.dat" ] || fail "no pref.dat in %APPDATA%\\Rings after Escape"
+# play_title NAME GRAB ARGS...: part 1 with rings.exe ARGS, from a fresh directory without
+# pictures (the data is beside rings.exe); GRAB FILE saves the game's 640 x 480 picture as shown.
+play_title() {
+    local name=$1 grab=$2 window lowest=0 highest=0 rc
+    shift 2
+    rm -rf "$tmp/run" "$tmp/native" "$tmp/shot.png" "$roaming/Rings"
+    mkdir "$tmp/run"
+    (cd "$tmp/run" && RINGS_REPORT_FIRST_FRAME=1 exec wine "$exe" "$@" \
+        --trace trace.jsonl --record rec.txt) 2>"$tmp/game.err" &
+    game_pid=$!
+    wait_until 30 started || fail "$name: no first frame: $(cat "$tmp/game.err")"
+    wait_until 10 game_window || fail "$name: no window titled DirectDraw Window"
+    window=$(game_window)
+    if [ -n "$window" ] && started; then
+        sleep 2
+        # In the screen's corner, below the picture even at full screen (in the lower bar).
+        xlogo -geometry 60x60+1260+1004 &
+        other_pid=$!
+        wait_until 10 xdotool search --class xlogo || fail "$name: no other window to take the focus"
+        # The frames stop once the focus has gone; the frame shown is the one running then. The
+        # game paces a frame every 30 ms from its first, so the moment tells it within a few.
+        before=$(now_us)
+        xdotool windowactivate "$(xdotool search --class xlogo | head -n 1)" 2>/dev/null
+        sleep 1
+        after=$(now_us)
+        first=$(first_frame_us)
+        lowest=$(((before - first) / 30000 - 15))
+        highest=$(((after - first) / 30000 + 15))
+        [ "$lowest" -ge 0 ] || lowest=0
+        "$grab" "$window" "$tmp/shot.png"
+        sleep 0.5
+        "$grab" "$window" "$tmp/shot-later.png"
+        [ "$(compare -metric AE "$tmp/shot.png" "$tmp/shot-later.png" null: 2>&1)" = 0 ] ||
+            fail "$name: the picture still changes without the focus"
+        xdotool windowactivate "$window" 2>/dev/null
+        sleep 1
+        xdotool key --delay 120 z
+        sleep 1
+        xdotool key --delay 120 Escape
+    fi
+    wait_until 20 bash -c "! kill -0 $game_pid" || fail "$name: Escape on the grid did not quit"
+    wait "$game_pid"
+    rc=$?
+    game_pid=""
+    stop "$other_pid"
+    other_pid=""
+    [ "$rc" -eq 0 ] || fail "$name: the run exited with $rc: $(cat "$tmp/game.err")"
+    scenes=$(sed -n 's/.*"scene":"\([a-z]*\)".*/\1/p' "$tmp/run/trace.jsonl" | uniq | tr '\n' ' ')
+    [ "$scenes" = "title select " ] || fail "$name: the scenes ran as: $scenes"
+    for file in "$tmp"/run/* "$tmp"/run/.[!.]*; do
+        case $(basename "$file") in
+        trace.jsonl | rec.txt | '*' | '.[!.]*') ;;
+        *) fail "$name: a file left where it ran: $(basename "$file")" ;;
+        esac
+    done
+    [ -f "$roaming/Rings/pref.dat" ] || fail "$name: no pref.dat in %APPDATA%\\Rings after Escape"
 
-# The window's picture is, pixel for pixel, the Linux build's snapshot of one frame of the run
-# (the pause card, 360 x 132 in the middle, drawn over it, left out).
-mkdir "$tmp/native"
-ln -s "$(dirname "$native")/bmp" "$tmp/native/bmp"
-snapshots=()
-for frame in $(seq "$lowest" "$highest"); do
-    snapshots+=(--snapshot "$frame:frame-$frame.bmp")
-done
-(cd "$tmp/native" && "$native" --headless --input "$tmp/run/rec.txt" --trace trace.jsonl \
-    "${snapshots[@]}" 2>"$tmp/native.err")
-cmp -s "$tmp/native/trace.jsonl" "$tmp/run/trace.jsonl" ||
-    fail "the recording replayed on Linux traces another run"
+    # The picture shown is, pixel for pixel, the Linux build's snapshot of one frame of the run
+    # (the pause card, 360 x 132 in the middle, drawn over it, left out).
+    mkdir "$tmp/native"
+    ln -s "$(dirname "$native")/bmp" "$tmp/native/bmp"
+    snapshots=()
+    for frame in $(seq "$lowest" "$highest"); do
+        snapshots+=(--snapshot "$frame:frame-$frame.bmp")
+    done
+    (cd "$tmp/native" && "$native" --headless --input "$tmp/run/rec.txt" --trace trace.jsonl \
+        "${snapshots[@]}" 2>"$tmp/native.err")
+    cmp -s "$tmp/native/trace.jsonl" "$tmp/run/trace.jsonl" ||
+        fail "$name: the recording replayed on Linux traces another run"
+    local matched="" shown
+    if [ -f "$tmp/shot.png" ]; then
+        shown=$(outside_card "$tmp/shot.png")
+        for frame in $(seq "$lowest" "$highest"); do
+            [ -f "$tmp/native/frame-$frame.bmp" ] || continue
+            if [ "$(outside_card "$tmp/native/frame-$frame.bmp")" = "$shown" ]; then
+                matched=$frame
+                break
+            fi
+        done
+    fi
+    [ -n "$matched" ] ||
+        fail "$name: the picture is none of the Linux build's frames $lowest to $highest"
+    matched_frames+="$name as frame $matched, "
+}
 outside_card() {
     convert "$1" -fill black -draw 'rectangle 140,174 499,305' -depth 8 rgb:- | md5sum
 }
-matched=""
-if [ -f "$tmp/shot.png" ]; then
-    shown=$(outside_card "$tmp/shot.png")
-    for frame in $(seq "$lowest" "$highest"); do
-        [ -f "$tmp/native/frame-$frame.bmp" ] || continue
-        if [ "$(outside_card "$tmp/native/frame-$frame.bmp")" = "$shown" ]; then
-            matched=$frame
-            break
-        fi
-    done
-fi
-[ -n "$matched" ] || fail "the window's title is none of the Linux build's frames $lowest to $highest"
+# The window at scale 1 is the picture itself.
+grab_window() { xwd -id "$1" -silent | convert xwd:- -crop 640x480+0+0 +repage "$2"; }
+# Full screen on 1280 x 1024: the window covers the screen, the picture is scaled x2 to
+# 1280 x 960 between two black bars of 32 rows, and with nearest-neighbour scaling every other
+# pixel is the picture's own.
+grab_full_screen() {
+    local shown
+    shown=$(xdotool getwindowgeometry "$1" | sed -n 's/ *Geometry: //p')
+    [ "$shown" = 1280x1024 ] || fail "full screen: the window is $shown, not the screen's 1280x1024"
+    xwd -root -silent | convert xwd:- "$2.screen.png"
+    # The bars, but for the other window's corner.
+    local bars
+    bars=$(convert "$2.screen.png" \( -clone 0 -crop 1280x32+0+0 +repage \) \
+        \( -clone 0 -crop 1200x32+0+992 +repage \) -delete 0 -background black -append \
+        -format '%[fx:maxima]' info:)
+    [ "$bars" = 0 ] || fail "full screen: the bars above and below the picture are not black"
+    convert "$2.screen.png" -crop 1280x960+0+32 +repage -sample 640x480 "$2"
+}
+
+# 1. Keys, in a window and full screen.
+matched_frames=""
+play_title window grab_window --window --scale 1
+play_title "full screen" grab_full_screen
 
 # 2. A script in the window clears stage 1; its best score goes to %APPDATA%\Rings.
 rm -rf "$roaming/Rings" "$tmp/native/pref.dat"
@@ -157,4 +189,4 @@ if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1
 fi
-echo "PASS: windows window (the title as frame $matched on Linux, keys, Escape, best score saved)"
+echo "PASS: windows window (the title: ${matched_frames}keys, Escape, best score saved)"
