@@ -18,9 +18,9 @@
 
 #include "app/random.h"
 #include "game/game_scene.h"
-#include "platform/display.h"
-#include "platform/headless_backend.h"
-#include "platform/input.h"
+#include "platform/core/display.h"
+#include "platform/core/headless_backend.h"
+#include "platform/core/input.h"
 #include "scenes/result_scene.h"
 #include "scenes/select_scene.h"
 #include "side_by_side.h"

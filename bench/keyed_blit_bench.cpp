@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/headless_backend.h"
+#include "platform/core/display.h"
+#include "platform/core/headless_backend.h"
 #include "side_by_side.h"
 
 namespace {

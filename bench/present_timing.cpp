@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/sdl_backend.h"
+#include "platform/core/display.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace {
 

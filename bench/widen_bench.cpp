@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/widen.h"
+#include "platform/core/widen.h"
 #include "side_by_side.h"
 
 namespace {

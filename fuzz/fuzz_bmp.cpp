@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/bmp_reader.h"
+#include "platform/core/bmp_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecodedBitmap picture;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wav_reader.h"
+#include "platform/sound/wav_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<int16_t> samples;

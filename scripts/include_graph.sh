@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Prints which folders of src/ include headers of which others: one line per pair,
-# "from -> to: the headers included", sorted; a folder's includes of its own headers are left
-# out. docs/hacking.md draws this graph; scripts/lint.sh checks that its list still matches.
+# Prints which rooms of src/ include headers of which others: a room is a folder that holds
+# sources (app, platform/sdl, ...); one line per pair, "from -> to: the headers included",
+# sorted; a room's includes of its own headers are left out. docs/hacking.md draws this graph;
+# scripts/lint.sh checks that its list still matches.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../src"
-for from in */; do
-    from=${from%/}
-    for to in */; do
-        to=${to%/}
-        [ "$to" = "$from" ] && continue
-        headers=$(cat "$from"/*.cpp "$from"/*.h 2>/dev/null |
-            sed -n "s|^#include \"$to/\([a-z_0-9]*\.h\)\".*|\1|p" | sort -u | tr '\n' ' ')
-        [ -n "$headers" ] && echo "$from -> $to: ${headers% }"
-    done
-done
+find . -name '*.cpp' -o -name '*.h' | LC_ALL=C sort | while read -r file; do
+    from=$(dirname "${file#./}")
+    sed -n "s|^#include \"\([a-z_0-9/]*\)/\([a-z_0-9]*\.h\)\".*|$from \1 \2|p" "$file"
+done | awk '$1 != $2' | LC_ALL=C sort -u | awk '
+    { key = $1 " -> " $2 }
+    key != last { if (last != "") print line; line = key ":"; last = key }
+    { line = line " " $3 }
+    END { if (last != "") print line }'

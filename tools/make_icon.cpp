@@ -11,7 +11,7 @@
 #include "icon/ico.h"
 #include "icon/png.h"
 #include "icon/svg.h"
-#include "platform/icon.h"
+#include "platform/core/icon.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "app/atomic_file.h"
-#include "app/quoted.h"
+#include "platform/core/quoted.h"
 
 namespace {
 

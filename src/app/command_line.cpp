@@ -10,7 +10,7 @@
 #include "app/proof_list.h"
 #include "app/run_setup.h"
 #include "app/sound_log.h"
-#include "platform/display.h"
+#include "platform/core/display.h"
 
 namespace {
 

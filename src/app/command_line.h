@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/options.h"
-#include "app/sound_events.h"
-#include "platform/backend.h"
+#include "platform/core/backend.h"
+#include "platform/sound/sound_events.h"
 
 // What the host adds to a run.
 struct CommandHost {

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "app/best_scores.h"
-#include "app/quoted.h"
-#include "platform/display.h"
-#include "platform/file_system.h"
+#include "platform/core/display.h"
+#include "platform/core/file_system.h"
+#include "platform/core/quoted.h"
 
 // Set by the build: the installed data directory, and the same seen from the binary's directory.
 #ifndef RINGS_DATA_DIR

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/data_root.h" // dataPath(), under the root useDataPlaces sets
-#include "platform/file_system.h"
+#include "platform/core/data_root.h" // dataPath(), under the root useDataPlaces sets
+#include "platform/core/file_system.h"
 
 // What the lookup depends on, gathered once so that it can be tested without touching a disk.
 struct DataEnvironment {
@@ -41,7 +41,7 @@ struct DataPlaces {
 // Places tried by findDataPlaces after the working directory, in order, without duplicates.
 std::vector<std::string> installedRoots(const std::string& executableDirectory);
 
-// isDirectory answers for a path; by default the system's (platform/file_system.h).
+// isDirectory answers for a path; by default the system's (platform/core/file_system.h).
 DataPlaces findDataPlaces(const DataEnvironment& environment,
                           bool (*directoryTest)(const std::string& path) = isDirectory);
 

@@ -2,7 +2,7 @@
 
 #include "app/proof_keeper.h"
 #include "app/recorder.h"
-#include "platform/headless_backend.h"
+#include "platform/core/headless_backend.h"
 
 void GameRun::wrapFor(InputLog& log, LogWrappers& wrappers) {
     wrappers.source.emplace(*shellConfig.platform.input, log);

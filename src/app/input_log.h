@@ -2,7 +2,7 @@
 // is given. The recorder writes them to a file; the proof keeper holds them in memory.
 #pragma once
 
-#include "platform/input.h"
+#include "platform/core/input.h"
 
 class InputLog {
   public:

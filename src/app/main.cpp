@@ -7,10 +7,10 @@
 #include "app/run_setup.h"
 #include "app/stop_signals.h"
 #include "app/submit_run.h"
-#include "platform/headless_backend.h"
-#include "platform/process.h"
-#include "platform/sdl_audio.h"
-#include "platform/sdl_backend.h"
+#include "platform/core/headless_backend.h"
+#include "platform/core/process.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "app/constants.h"
 #include "app/data_paths.h"
 #include "app/decimal.h"
-#include "app/quoted.h"
 #include "app/version.h"
+#include "platform/core/quoted.h"
 
 namespace {
 

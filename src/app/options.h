@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/snapshot_request.h"
-#include "platform/scaling.h"
+#include "platform/core/scaling.h"
 
 struct Options {
     bool window = false;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/quoted.h"
+#include "platform/core/quoted.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "app/unique_handles.h"
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
 
 class OutputFile {
   public:

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/quoted.h"
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
+#include "platform/core/quoted.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/pacing.h"
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 uint32_t lastFrameTime = 0;
 

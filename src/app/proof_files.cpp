@@ -7,9 +7,9 @@
 #include "app/atomic_file.h"
 #include "app/best_scores.h"
 #include "app/data_paths.h"
-#include "app/quoted.h"
 #include "app/unique_handles.h"
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
+#include "platform/core/quoted.h"
 
 namespace {
 

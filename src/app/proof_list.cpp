@@ -5,7 +5,7 @@
 #include "app/best_scores.h"
 #include "app/proof.h"
 #include "app/proof_files.h"
-#include "app/quoted.h"
+#include "platform/core/quoted.h"
 
 namespace {
 

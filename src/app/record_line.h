@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/input.h"
+#include "platform/core/input.h"
 
 // The longest line: all five letters, " x" and a seven-digit count, and the line end.
 constexpr size_t MaxRecordLineBytes = 16;

@@ -13,7 +13,7 @@
 #include "app/input_log.h"
 #include "app/output_file.h"
 #include "app/record_line.h"
-#include "platform/input.h"
+#include "platform/core/input.h"
 
 class Recorder final : public InputLog {
   public:

@@ -8,7 +8,7 @@
 #include "app/recorder.h"
 #include "app/snapshot_files.h"
 #include "app/trace.h"
-#include "platform/display.h"
+#include "platform/core/display.h"
 
 void TraceObserver::frameRan(uint64_t frame, const Scene* scene) {
     trace.writeFrame(frame, scene);

@@ -2,7 +2,7 @@
 // listening to what the game is given. The shell sees only an EventSource and an InputSource.
 #pragma once
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 class InputLog;
 class ScriptPlayer;

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "app/decimal.h"
-#include "app/quoted.h"
 #include "app/unique_handles.h"
-#include "platform/file_system.h"
+#include "platform/core/file_system.h"
+#include "platform/core/quoted.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/core/input.h"
 
 enum class ScriptItemKind { Frame, Escape, Close };
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 class Scene;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/core/display.h"
 
 // 8-bit channels of one RGB565 pixel: 0 stays 0 and the top value becomes 255.
 struct Rgb888 {

@@ -3,8 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "app/quoted.h"
 #include "app/snapshot.h"
+#include "platform/core/quoted.h"
 
 bool SnapshotFiles::prepare(const std::vector<SnapshotRequest>& requests, std::string& error) {
     entries.clear();

@@ -8,7 +8,7 @@
 
 #include "app/output_file.h"
 #include "app/snapshot_request.h"
-#include "platform/display.h"
+#include "platform/core/display.h"
 
 class SnapshotFiles {
   public:

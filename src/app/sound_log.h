@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/buffered_output.h"
-#include "app/sound_events.h"
+#include "platform/sound/sound_events.h"
 
 // Written through a BufferedOutput: a run that never closes it leaves the file as it was.
 class SoundLogWriter final : public SoundListener {

@@ -12,7 +12,7 @@
 #include "app/atomic_file.h"
 #include "app/best_scores.h"
 #include "app/data_paths.h"
-#include "app/quoted.h"
+#include "platform/core/quoted.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "app/proof.h"
 #include "app/proof_files.h"
-#include "app/quoted.h"
 #include "app/submit_client.h"
 #include "app/submit_credentials.h"
+#include "platform/core/quoted.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/command_line.h"
-#include "platform/headless_backend.h"
+#include "platform/core/headless_backend.h"
 
 namespace {
 

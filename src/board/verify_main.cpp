@@ -13,7 +13,7 @@
 #include "app/shell.h"
 #include "board/sandbox.h"
 #include "board/verdict_line.h"
-#include "platform/display.h"
+#include "platform/core/display.h"
 #include "scenes/result_scene.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/scene.h"
 #include "game/slot_counts.h"
-#include "platform/display.h"
+#include "platform/core/display.h"
 
 enum GameState : int16_t { Ready = 0, Play = 1, Crash = 2, Over = 3, Clear = 4 };
 

@@ -2,8 +2,8 @@
 #include "game/game_scene.h"
 
 #include "app/random.h"
-#include "app/sound_events.h"
-#include "platform/input.h"
+#include "platform/core/input.h"
+#include "platform/sound/sound_events.h"
 
 namespace {
 

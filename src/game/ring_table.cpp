@@ -3,7 +3,7 @@
 #include "game/game_scene.h"
 
 #include "app/constants.h"
-#include "app/sound_events.h"
+#include "platform/sound/sound_events.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/constants.h"
-#include "app/sound_events.h"
+#include "platform/sound/sound_events.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The 20 shot slots: firing from the ship's nose, flight to the right, hits on rings, drawing.
 #include "game/game_scene.h"
 
-#include "app/sound_events.h"
+#include "platform/sound/sound_events.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/scene.h"
-#include "platform/display.h"
+#include "platform/core/display.h"
 
 enum ResultRow { MaxCombo = 0, Seconds = 1, Score = 2, ComboBonus = 3, TimeBonus = 4, Total = 5 };
 constexpr int ResultRowCount = 6;

@@ -2,10 +2,10 @@
 
 #include "app/constants.h"
 #include "app/pacing.h"
-#include "app/sound_events.h"
 #include "app/trace_line.h"
 #include "game/game_scene.h"
-#include "platform/input.h"
+#include "platform/core/input.h"
+#include "platform/sound/sound_events.h"
 
 namespace {
 

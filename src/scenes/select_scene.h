@@ -5,7 +5,7 @@
 
 #include "app/constants.h"
 #include "app/scene.h"
-#include "platform/display.h"
+#include "platform/core/display.h"
 
 struct CellCorner {
     int16_t x;

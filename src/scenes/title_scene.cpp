@@ -3,9 +3,9 @@
 #include "app/constants.h"
 #include "app/pacing.h"
 #include "app/random.h"
-#include "app/sound_events.h"
 #include "app/trace_line.h"
-#include "platform/input.h"
+#include "platform/core/input.h"
+#include "platform/sound/sound_events.h"
 #include "scenes/select_scene.h"
 
 namespace {

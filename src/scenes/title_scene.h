@@ -5,7 +5,7 @@
 
 #include "app/scene.h"
 #include "game/title_word.h"
-#include "platform/display.h"
+#include "platform/core/display.h"
 
 struct WordPlace {
     int16_t x;

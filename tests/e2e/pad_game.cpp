@@ -19,7 +19,7 @@
 
 #include "app/game_run.h"
 #include "app/trace.h"
-#include "platform/sdl_backend.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "art/art.h"
 #include "art/image.h"
 #include "game/title_word.h"
-#include "platform/bmp_reader.h"
+#include "platform/core/bmp_reader.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bmp_reader.h"
+#include "platform/core/bmp_reader.h"
 
 // The largest single allocation made while `watching` is set. Replacing the global operator new
 // is the one way to see what the decoder asks for before it refuses.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/headless_backend.h"
+#include "platform/core/headless_backend.h"
 #include "whole_run_support.h"
 
 namespace {

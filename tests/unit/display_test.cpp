@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/data_root.h"
-#include "platform/display.h"
-#include "platform/headless_backend.h"
+#include "platform/core/data_root.h"
+#include "platform/core/display.h"
+#include "platform/core/headless_backend.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "app/best_scores.h"
 #include "app/script.h"
-#include "platform/bmp_reader.h"
-#include "platform/wav_reader.h"
+#include "platform/core/bmp_reader.h"
+#include "platform/sound/wav_reader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/keyed_blit.h"
+#include "platform/core/keyed_blit.h"
 
 #include <gtest/gtest.h>
 

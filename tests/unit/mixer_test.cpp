@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/mixer.h"
+#include "platform/sound/mixer.h"
 
 namespace {
 

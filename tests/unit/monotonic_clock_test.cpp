@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/monotonic_clock.h"
-#include "platform/wake_margin.h"
+#include "platform/core/monotonic_clock.h"
+#include "platform/core/wake_margin.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pause_card.h"
+#include "platform/core/pause_card.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // When frames run: focus and the player's pause, which only the game scene allows, in any order.
 #include <gtest/gtest.h>
 
-#include "platform/pause_state.h"
+#include "platform/core/pause_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/pacing.h"
 #include "app/random.h"
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 TEST(Random, FirstValuesAfterKnownSeeds) {
     seedRandom(0);

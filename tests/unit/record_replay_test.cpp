@@ -9,7 +9,7 @@
 #include "app/recorder.h"
 #include "app/script.h"
 #include "app/trace.h"
-#include "platform/headless_backend.h"
+#include "platform/core/headless_backend.h"
 #include "whole_run_support.h"
 
 namespace {

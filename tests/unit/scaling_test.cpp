@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/scaling.h"
+#include "platform/core/scaling.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "app/scene_table.h"
 #include "app/shell.h"
-#include "platform/data_root.h"
+#include "platform/core/data_root.h"
 #include "scenes_test_support.h"
 #include "whole_run_support.h"
 

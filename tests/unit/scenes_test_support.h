@@ -11,9 +11,9 @@
 
 #include "app/scene.h"
 #include "app/scene_table.h"
-#include "platform/display.h"
-#include "platform/headless_backend.h"
-#include "platform/input.h"
+#include "platform/core/display.h"
+#include "platform/core/headless_backend.h"
+#include "platform/core/input.h"
 
 // Hands pollInput whatever buttons the test holds down for the next frame.
 class HeldButtons final : public InputSource {

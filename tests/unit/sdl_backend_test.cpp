@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_backend.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/sdl_input.h"
+#include "platform/sdl/sdl_input.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "app/scene.h"
 #include "app/shell.h"
 #include "game/game_scene.h"
-#include "platform/sdl_backend.h"
+#include "platform/sdl/sdl_backend.h"
 #include "scenes/select_scene.h"
 #include "scenes/title_scene.h"
 #include "whole_run_support.h"

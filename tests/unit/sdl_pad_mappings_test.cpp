@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_pad_mappings.h"
+#include "platform/sdl/sdl_pad_mappings.h"
 #include "working_directory.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_present.h"
+#include "platform/sdl/sdl_present.h"
 
 namespace {
 

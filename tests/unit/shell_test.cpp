@@ -7,8 +7,8 @@
 
 #include "app/scene.h"
 #include "app/shell.h"
-#include "platform/display.h"
-#include "platform/headless_backend.h"
+#include "platform/core/display.h"
+#include "platform/core/headless_backend.h"
 
 namespace {
 

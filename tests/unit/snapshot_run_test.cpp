@@ -10,8 +10,8 @@
 
 #include "app/shell.h"
 #include "app/snapshot_files.h"
-#include "platform/bmp_reader.h"
-#include "platform/display.h"
+#include "platform/core/bmp_reader.h"
+#include "platform/core/display.h"
 #include "whole_run_support.h"
 
 namespace {

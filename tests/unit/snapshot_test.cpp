@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/snapshot.h"
-#include "platform/bmp_reader.h"
+#include "platform/core/bmp_reader.h"
 
 namespace {
 

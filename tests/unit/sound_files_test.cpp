@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/sound_events.h"
-#include "platform/frame_sound.h"
-#include "platform/sound_bank.h"
-#include "platform/sound_player.h"
-#include "platform/wav_reader.h"
+#include "platform/sound/frame_sound.h"
+#include "platform/sound/sound_bank.h"
+#include "platform/sound/sound_events.h"
+#include "platform/sound/sound_player.h"
+#include "platform/sound/wav_reader.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/sound_events.h"
 #include "app/sound_log.h"
+#include "platform/sound/sound_events.h"
 #include "whole_run_support.h"
 
 namespace {

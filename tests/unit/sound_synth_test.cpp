@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_clips.h"
-#include "platform/wav_reader.h"
+#include "platform/sound/sound_clips.h"
+#include "platform/sound/wav_reader.h"
 #include "sound/bank.h"
 #include "sound/synth.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/widen.h"
+#include "platform/core/widen.h"
 
 namespace {
 

@@ -21,7 +21,7 @@ const { serve, openBrowser, openPage } = require('./lib/harness');
 
 // The clips in the game's order, as the generator names their files.
 function clipNames() {
-  const header = fs.readFileSync(path.join(sourceDir, 'src/platform/sound_clips.h'), 'utf8');
+  const header = fs.readFileSync(path.join(sourceDir, 'src/platform/sound/sound_clips.h'), 'utf8');
   const list = /clipNames\[ClipCount\] = \{([^}]*)\}/.exec(header)[1];
   return Array.from(list.matchAll(/"([a-z0-9]+)"/g), (m) => m[1]);
 }

@@ -1,6 +1,6 @@
 #include "art/image.h"
 
-#include "platform/bmp_writer.h"
+#include "platform/core/bmp_writer.h"
 #include <algorithm>
 #include <cmath>
 

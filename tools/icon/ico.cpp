@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "icon/png.h"
-#include "platform/icon.h"
+#include "platform/core/icon.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/icon.h"
+#include "platform/core/icon.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_clips.h"
+#include "platform/sound/sound_clips.h"
 
 // The finished samples of one clip: mono, 16-bit, ClipSampleRate.
 std::vector<int16_t> renderClip(Clip clip);

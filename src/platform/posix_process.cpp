@@ -1,9 +1,0 @@
-#include "platform/process.h"
-
-CommandLine utf8CommandLine(int argc, char** argv) {
-    return CommandLine{argc, argv};
-}
-
-void prepareStandardStreams() {}
-
-void leaveConsoleIfOwn() {}

@@ -1,9 +1,0 @@
-// The real thing: an SDL2 window, keyboard and joystick, the monotonic clock.
-#pragma once
-
-#include <memory>
-
-#include "platform/backend.h"
-#include "platform/sdl_options.h"
-
-std::unique_ptr<Backend> createSdlBackend(const SdlOptions& options);

@@ -1,0 +1,22 @@
+// Turns the game's sound cues into what the mixer plays: which clip, on which voices, and the
+// music of each screen. Free of SDL, so the desktop and the browser share it.
+#pragma once
+
+#include "platform/sound/mixer.h"
+#include "platform/sound/sound_bank.h"
+#include "platform/sound/sound_events.h"
+
+// The clip a cue plays; false for the music cues, which play loops instead.
+bool clipForCue(const SoundCue& cue, Clip& clip);
+// How the clip shares the mixer's voices.
+VoicePolicy policyOf(Clip clip);
+
+class SoundPlayer {
+  public:
+    SoundPlayer(const SoundBank& bank, Mixer& mixer) : bank(bank), mixer(mixer) {}
+    void play(const SoundCue& cue);
+
+  private:
+    const SoundBank& bank;
+    Mixer& mixer;
+};
