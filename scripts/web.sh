@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the browser version into build/web/ (index.html, page.js, rings.js, rings.wasm,
-# rings.data with the bitmaps, and the sound worker): installs what is missing, draws the
+# Builds the browser version into build/web/ (index.html, page.js, rings.js, rings.wasm.gz,
+# rings.data.gz with the bitmaps, and the sound worker): installs what is missing, draws the
 # bitmaps with the native art generator, compiles the game with Emscripten. Serve the folder with any static server, e.g.
 #   python3 -m http.server -b 127.0.0.1 -d build/web 8000
 set -euo pipefail
@@ -36,8 +36,13 @@ emcmake cmake -S "$RINGS_ROOT/web" -B "$WEB_OBJ" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$WEB_OBJ" -j"$(nproc)"
 
 mkdir -p "$WEB_OUT"
-cp "$WEB_OBJ"/rings.js "$WEB_OBJ"/rings.wasm "$WEB_OBJ"/rings.data "$WEB_OBJ"/rings-sound.js \
-    "$WEB_OBJ"/rings-sound.wasm "$WEB_OUT"/
+cp "$WEB_OBJ"/rings.js "$WEB_OBJ"/rings-sound.js "$WEB_OBJ"/rings-sound.wasm "$WEB_OUT"/
+# The game's code and bitmaps go gzipped (web/load.js unpacks them), so that a static server
+# that compresses nothing still sends little; -n keeps the bytes the same from build to build.
+rm -f "$WEB_OUT"/rings.wasm "$WEB_OUT"/rings.data
+for packed in rings.wasm rings.data; do
+    gzip -9 -n -c "$WEB_OBJ/$packed" >"$WEB_OUT/$packed.gz"
+done
 cp "$RINGS_ROOT"/web/index.html "$RINGS_ROOT"/web/*.css "$RINGS_ROOT"/web/*.js \
     "$WEB_OUT"/
 # A native build configured before the page existed registers the browser checks now.

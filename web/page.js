@@ -745,11 +745,12 @@
     },
   };
 
-  createRings({
+  window.ringsLoad().then((files) => createRings({
+    ...files,
     page,
     print: (text) => console.log(text),
     printErr: (text) => (capturedErrors ? capturedErrors.push(text) : console.warn(text)),
-  }).then((instance) => {
+  })).then((instance) => {
     module = instance;
     sizing = window.ringsSizing.attach(module, canvas, document.getElementById('stage'));
     if (replayMode) {

@@ -16,24 +16,35 @@ const Types = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.data': 'application/octet-stream',
+  '.gz': 'application/gzip',
 };
 
-// Serves the folder as any plain static server would; nothing else is reachable.
-function serve(root) {
+// Serves the folder as any plain static server would; nothing else is reachable. `requests`
+// lists each name asked for, its status and the bytes of body sent. With `unpacking`, a .gz
+// file goes as its contents with Content-Encoding: gzip, as servers set up for that send it.
+function serve(root, { unpacking = false } = {}) {
+  const requests = [];
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(root, name === '/' ? 'index.html' : name);
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      requests.push({ name, status: 404, bytes: 0 });
       response.writeHead(404);
       response.end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': Types[path.extname(file)] || 'application/octet-stream' });
+    requests.push({ name, status: 200, bytes: fs.statSync(file).size });
+    const inner = unpacking && file.endsWith('.gz') ? file.slice(0, -3) : file;
+    response.writeHead(200, {
+      'Content-Type': Types[path.extname(inner)] || 'application/octet-stream',
+      ...(inner !== file ? { 'Content-Encoding': 'gzip' } : {}),
+    });
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
-      resolve({ url: 'http://127.0.0.1:' + server.address().port + '/', close: () => server.close() });
+      resolve({ url: 'http://127.0.0.1:' + server.address().port + '/', requests,
+        close: () => server.close() });
     });
   });
 }
