@@ -12,20 +12,16 @@
 #include "icon/png.h"
 #include "icon/svg.h"
 #include "platform/core/icon.h"
+#include "write_file.h"
 
 namespace {
 
 constexpr int PngSizes[] = {48, 256};
 
 bool writeFile(const std::string& path, const void* data, size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "make_icon: %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    const bool ok = std::fwrite(data, 1, size, file) == size;
-    if (std::fclose(file) != 0 || !ok) {
-        std::fprintf(stderr, "make_icon: cannot write %s\n", path.c_str());
+    if (!writeGeneratedFile(path, data, size)) {
+        std::fprintf(stderr, "make_icon: cannot write %s: %s\n", path.c_str(),
+                     std::strerror(errno));
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 
 #include "art/pictures.h"
 #include "icon/png.h"
+#include "write_file.h"
 
 namespace {
 
@@ -45,10 +46,7 @@ int main(int argc, char** argv) {
             encodePng(opaqueRgba(ring, zoom), ring.width() * zoom, ring.height() * zoom);
         const std::string path =
             std::string(argv[1]) + "/ring-type-" + std::to_string(type) + ".png";
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        const bool ok =
-            file != nullptr && std::fwrite(png.data(), 1, png.size(), file) == png.size();
-        if (file == nullptr || std::fclose(file) != 0 || !ok) {
+        if (!writeGeneratedFile(path, png.data(), png.size())) {
             std::fprintf(stderr, "make_ring_pictures: cannot write %s: %s\n", path.c_str(),
                          std::strerror(errno));
             return 1;

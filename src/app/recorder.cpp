@@ -2,22 +2,18 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "app/script.h"
 
 bool Recorder::open(const std::string& path, std::string& error) {
     close();
-    file = OutputFile();
-    active = file.prepare("--record", path, error);
-    used = 0;
     pendingCount = 0;
     framesSinceFlush = 0;
-    return active;
+    return out.open("--record", path, error);
 }
 
 void Recorder::writeSeed(uint32_t seed) {
-    if (!active) {
+    if (!out.isOpen()) {
         return;
     }
     char line[MaxLineBytes];
@@ -30,7 +26,7 @@ void Recorder::writeSeed(uint32_t seed) {
 }
 
 void Recorder::recordFrame(const InputFrame& frame) {
-    if (!active) {
+    if (!out.isOpen()) {
         return;
     }
     const uint8_t buttons = buttonBits(frame);
@@ -47,7 +43,7 @@ void Recorder::recordFrame(const InputFrame& frame) {
 }
 
 void Recorder::recordEscape() {
-    if (!active) {
+    if (!out.isOpen()) {
         return;
     }
     writePending();
@@ -56,13 +52,10 @@ void Recorder::recordEscape() {
 }
 
 bool Recorder::close() {
-    if (!active) {
-        return true;
+    if (out.isOpen()) {
+        writePending();
     }
-    writePending();
-    flush();
-    active = false;
-    return file.finish();
+    return out.close();
 }
 
 void Recorder::writePending() {
@@ -75,16 +68,12 @@ void Recorder::writePending() {
 }
 
 void Recorder::append(std::string_view line) {
-    if (used + line.size() > sizeof buffer) {
-        flush();
-    }
-    std::memcpy(buffer + used, line.data(), line.size());
-    used += line.size();
+    out.text().append(line);
+    out.frameDone();
 }
 
 void Recorder::flush() {
-    file.write(buffer, used);
-    used = 0;
+    out.flush();
     framesSinceFlush = 0;
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/buffered_output.h"
 #include "app/input_log.h"
-#include "app/output_file.h"
 #include "app/record_line.h"
 #include "platform/core/input.h"
 
@@ -19,7 +19,7 @@ class Recorder final : public InputLog {
   public:
     static constexpr uint32_t FlushFrames = 32;
 
-    // Checks the file (see OutputFile: it is emptied only by the first write); on failure
+    // Checks the file (see BufferedOutput: it is emptied only by the first write); on failure
     // `error` is one line: "rings: --record: ...".
     bool open(const std::string& path, std::string& error);
     void writeSeed(uint32_t seed);
@@ -33,11 +33,8 @@ class Recorder final : public InputLog {
     void writePending();
     void append(std::string_view line);
     void flush();
-    OutputFile file;
-    bool active = false;
-    // Lines wait here until the next flush, which comes before the buffer could overflow.
-    char buffer[(FlushFrames + 2) * MaxLineBytes] = {};
-    size_t used = 0;
+    // Lines wait here until the next flush, which comes before the reserved room runs out.
+    BufferedOutput out{(FlushFrames + 2) * MaxLineBytes, MaxLineBytes};
     uint8_t pendingButtons = 0;
     uint32_t pendingCount = 0;
     uint32_t framesSinceFlush = 0;

@@ -1,11 +1,11 @@
 #include "art/art.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "art/pictures.h"
 #include "scenes/select_scene.h"
+#include "write_file.h"
 
 namespace {
 
@@ -65,10 +65,7 @@ bool writeArt(const std::string& directory, std::string& error) {
     }
     for (const ArtFile& file : paintAllArt()) {
         const std::filesystem::path path = std::filesystem::path(directory) / file.name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.bytes.data()),
-                  static_cast<std::streamsize>(file.bytes.size()));
-        if (!out) {
+        if (!writeGeneratedFile(path, file.bytes.data(), file.bytes.size())) {
             error = "cannot write " + path.string();
             return false;
         }

@@ -1,9 +1,9 @@
 #include "sound/bank.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "sound/recipes.h"
+#include "write_file.h"
 
 namespace {
 
@@ -133,10 +133,7 @@ bool writeSounds(const std::string& directory, std::string& error) {
     for (int i = 0; i < ClipCount; ++i) {
         const std::vector<uint8_t> bytes = wavBytes(renderClip(static_cast<Clip>(i)));
         const std::string path = directory + "/" + clipNames[i] + ".wav";
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
+        if (!writeGeneratedFile(path, bytes.data(), bytes.size())) {
             error = "cannot write " + path;
             return false;
         }
