@@ -23,6 +23,7 @@ prerequisites.need([
 
 const { serve, openBrowser, openPage } = require('./lib/harness');
 const native = require('./lib/native');
+const kept = require('./lib/kept');
 const pictures = require('./lib/pictures');
 const { status, waitForScene, framesAdvance, tap, clearStageZero } = require('./lib/play');
 
@@ -41,7 +42,6 @@ const ReferenceRuns = {
 // In stage 0 the ship starts at (100, 240) and fires along y 240; the only ring starts at x 500.
 // Before the first shot the stretch between them is the bare backdrop.
 const FireLane = { left: 150, top: 232, right: 420, bottom: 249 };
-const StorageKey = 'rings.pref.dat';
 
 let server;
 let browser;
@@ -211,49 +211,23 @@ test('losing the focus stops the frames until it comes back', async () => {
   await context.close();
 });
 
-function decodeScores(base64) {
-  // pref.dat: 20 little-endian numbers, each 0x0A byte stored as 0x0D 0x0A.
-  const stored = Buffer.from(base64, 'base64');
-  const bytes = [];
-  for (let i = 0; i < stored.length && bytes.length < 80; ++i) {
-    if (stored[i] === 0x0d && stored[i + 1] === 0x0a) {
-      continue;
-    }
-    bytes.push(stored[i]);
-  }
-  const logical = Buffer.from(bytes);
-  return Array.from({ length: 20 }, (_, s) => logical.readUInt32LE(4 * s));
-}
-
 test('a best score set in one visit is in its cell after a reload', async () => {
   const context = await browser.newContext();
   const page = await openGame(context);
-  assert.strictEqual(await page.evaluate((key) => localStorage.getItem(key), StorageKey), null);
+  assert.strictEqual(await kept.storedScores(page), null);
   await clearStageZero(page);
   await screenshot(page, 'best-1-result');
-  const stored = await page.evaluate((key) => localStorage.getItem(key), StorageKey);
+  const stored = await kept.storedScores(page);
   assert.ok(stored, 'the new best is kept as soon as the result is shown');
-  const scores = decodeScores(stored);
+  const scores = kept.decodeScores(stored);
   assert.ok(scores[0] > 0 && scores.slice(1).every((s) => s === 0), JSON.stringify(scores));
   // The run that set it is kept as the stage's proof, and only that stage's; the native program
   // replays it from the table it names to exactly that best, on the recording's last frame.
-  const proofs = await page.evaluate(() => Object.keys(localStorage)
-    .filter((key) => key.startsWith('rings.proof.')).map((key) => [key, localStorage.getItem(key)]));
+  const proofs = await kept.keptProofs(page);
   assert.deepStrictEqual(proofs.map(([key]) => key), ['rings.proof.00']);
-  const proof = JSON.parse(proofs[0][1]);
-  assert.strictEqual(proof.stage, 0);
-  assert.strictEqual(proof.score, scores[0]);
+  const proof = proofs[0][1];
   assert.strictEqual(proof.table, Buffer.alloc(80).toString('base64'), 'the visit began with none');
-  const replayed = await native.runHeadless(rings, path.join(runDir, 'bmp'), proof.recording, [],
-    Buffer.from(proof.table, 'base64'));
-  assert.strictEqual(replayed.code, 0, replayed.stderr);
-  const lines = replayed.trace.trim().split('\n').map((line) => JSON.parse(line));
-  assert.strictEqual(lines.length, proof.frames);
-  const last = lines[lines.length - 1];
-  assert.strictEqual(last.scene, 'result');
-  assert.strictEqual(last.stage, 0);
-  assert.strictEqual(last.finalValues[5], scores[0]);
-  assert.ok(lines.slice(0, -1).every((line) => line.scene !== 'result'), 'the first tally frame');
+  await kept.assertProofReplays(rings, path.join(runDir, 'bmp'), proof, 0, scores[0]);
   while ((await status(page)).scene === 'result') {
     await tap(page, 'KeyZ', 100);
     await page.waitForTimeout(100);
@@ -273,6 +247,6 @@ test('a best score set in one visit is in its cell after a reload', async () => 
   const againstBest = pictures.sameFraction(seen, expected);
   const againstNone = pictures.sameFraction(seen, references.grid0);
   assert.ok(againstBest > 0.99 && againstBest > againstNone, againstBest + ' ' + againstNone);
-  assert.strictEqual(await page.evaluate((key) => localStorage.getItem(key), StorageKey), stored);
+  assert.strictEqual(await kept.storedScores(page), stored);
   await context.close();
 });

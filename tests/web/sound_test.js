@@ -18,6 +18,7 @@ prerequisites.need([
 ]);
 
 const { serve, openBrowser, openPage } = require('./lib/harness');
+const hearing = require('./lib/hearing');
 
 // The clips in the game's order, as the generator names their files.
 function clipNames() {
@@ -85,26 +86,7 @@ test('the worker renders every clip as the generator writes it', async () => {
 
 test('after a key press the page plays the game\'s cues', async () => {
   const context = await browser.newContext();
-  // Listens to what the page's output node writes, without changing it.
-  await context.addInitScript(() => {
-    window.heardPeak = 0;
-    const create = AudioContext.prototype.createScriptProcessor;
-    AudioContext.prototype.createScriptProcessor = function (...args) {
-      const node = create.apply(this, args);
-      // The page's handler runs first and fills the buffer, then it is measured.
-      Object.defineProperty(node, 'onaudioprocess', {
-        set(handler) {
-          node.addEventListener('audioprocess', (event) => {
-            handler(event);
-            for (const value of event.outputBuffer.getChannelData(0)) {
-              window.heardPeak = Math.max(window.heardPeak, Math.abs(value));
-            }
-          });
-        },
-      });
-      return node;
-    };
-  });
+  await context.addInitScript(hearing.listenToOutput);
   const page = await openPage(browser, server.url, context);
   await page.evaluate(() => window.ringsReady);
   const hold = async (key) => {

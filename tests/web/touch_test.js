@@ -4,7 +4,9 @@
 // Back leaves the stage and then quits. The page's recording of that run replays natively to
 // the trace the page's own replay gives, and shows what the fingers did. Sound runs after the
 // first tap even where the browser lets only a gesture start it; the page does not scroll.
-// Held sideways, the controls sit beside the picture and a stage is cleared by touch.
+// Held sideways, the controls sit beside the picture, a stage is cleared by touch with its
+// sound heard, and the run is kept as the stage's proof as a key run is. A sound the phone
+// would not start, or stopped later, starts with the next touch, key or click.
 //
 // Usage: node touch_test.js RINGS_BINARY RUN_DIR WEB_DIR [SCREENSHOT_DIR]
 'use strict';
@@ -23,10 +25,16 @@ prerequisites.need([
 ]);
 
 const { serve, openBrowser, openPage } = require('./lib/harness');
+const hearing = require('./lib/hearing');
+const kept = require('./lib/kept');
 const native = require('./lib/native');
+const { status, waitForScene, framesAdvance } = require('./lib/play');
 
 const shotDir = process.argv[5] ? path.resolve(process.argv[5]) : native.temporaryDirectory('touch');
 fs.mkdirSync(shotDir, { recursive: true });
+
+// 390 x 844 CSS pixels at 3 device pixels each, upright, touch only.
+const Phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 let server;
 let browser;
@@ -45,21 +53,6 @@ after(async () => {
     server.close();
   }
 });
-
-function status(page) {
-  return page.evaluate(() => window.ringsStatus());
-}
-
-async function framesAdvance(page, count) {
-  const start = (await status(page)).frame;
-  await page.waitForFunction((n) => window.ringsStatus().frame >= n, start + count,
-    { timeout: 20000 });
-}
-
-function waitForScene(page, scene) {
-  return page.waitForFunction((name) => window.ringsStatus().scene === name, scene,
-    { timeout: 10000 });
-}
 
 // The middle of a control and its radius, in CSS pixels.
 function control(page, id) {
@@ -122,7 +115,7 @@ function traceFacts(trace) {
 
 test('a phone plays by touch, and its recording replays natively', async () => {
   const context = await browser.newContext({
-    viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+    ...Phone,
   });
   const page = await openPage(browser, server.url, context);
   await page.evaluate(() => window.ringsReady);
@@ -148,7 +141,7 @@ test('a phone plays by touch, and its recording replays natively', async () => {
   await page.waitForFunction(() => window.ringsSoundState() === 'running', null, { timeout: 5000 });
 
   await tap(page, fingers, 'fire');
-  await waitForScene(page, 'game');
+  await waitForScene(page, 'game', 10000);
   await framesAdvance(page, 60); // the Ready card's 56 frames are over
   // Two fingers: the pad pushed up and to the right, Fire held; then the pad pulled down.
   const upRight = { x: pad.x + 0.7 * pad.r, y: pad.y - 0.7 * pad.r };
@@ -175,7 +168,7 @@ test('a phone plays by touch, and its recording replays natively', async () => {
   await tap(page, fingers, 'back');
   await waitForScene(page, 'select');
   await tap(page, fingers, 'back');
-  await page.waitForFunction(() => window.ringsStatus().scene === null);
+  await waitForScene(page, null, 10000);
   const frames = (await status(page)).frame;
   const recording = await page.evaluate(() => window.ringsRecording());
   assert.deepStrictEqual(page.problems, []);
@@ -204,8 +197,9 @@ test('a phone plays by touch, and its recording replays natively', async () => {
 
 test('held sideways, a phone clears stage 0 by touch with the sound on', async () => {
   const context = await browser.newContext({
-    viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+    ...Phone, viewport: { width: 844, height: 390 },
   });
+  await context.addInitScript(hearing.listenToOutput);
   const page = await openPage(browser, server.url, context);
   await page.evaluate(() => window.ringsReady);
   const fingers = new Fingers(await context.newCDPSession(page));
@@ -222,15 +216,77 @@ test('held sideways, a phone clears stage 0 by touch with the sound on', async (
   // sparks after two shots, Fire until the last ring is gone.
   await fingers.place(2, fire);
   await waitForScene(page, 'game');
+  await page.evaluate(() => { window.heardPeak = 0; });
   await framesAdvance(page, 66);
   await fingers.place(1, { x: pad.x, y: pad.y + 0.8 * pad.r });
   await framesAdvance(page, 10);
   await fingers.lift(1);
-  await page.waitForFunction(() => window.ringsStatus().scene === 'result', null, { timeout: 30000 });
+  await waitForScene(page, 'result', 30000);
   await fingers.lift(2);
   await screenshot(page, 'touch-4-cleared-sideways');
   assert.strictEqual(await page.evaluate(() => window.ringsSoundState()), 'running');
-  assert.ok(await page.evaluate(() => localStorage.getItem('rings.pref.dat')), 'a best score kept');
+  // The stage's music and shots reach the output.
+  const heard = await page.evaluate(() => window.heardPeak);
+  assert.ok(heard > 0.05, 'the stage is heard: peak ' + heard);
+  // Kept as a key run's clear is: the best in its cell, the run as the stage's proof.
+  const scores = kept.decodeScores(await kept.storedScores(page));
+  assert.ok(scores[0] > 0 && scores.slice(1).every((s) => s === 0), JSON.stringify(scores));
+  const proofs = await kept.keptProofs(page);
+  assert.deepStrictEqual(proofs.map(([key]) => key), ['rings.proof.00']);
+  await kept.assertProofReplays(rings, path.join(runDir, 'bmp'), proofs[0][1], 0, scores[0]);
+  assert.deepStrictEqual(page.problems, []);
+  await context.close();
+});
+
+// As a phone may: the first start is refused (the context stays suspended whatever the page
+// asks), and later the phone stops a running sound, as a call or another app does.
+function phoneAudio() {
+  const Real = window.AudioContext;
+  window.phoneSound = { refuse: true, context: null };
+  window.AudioContext = class extends Real {
+    constructor(...args) {
+      super(...args);
+      window.phoneSound.context = this;
+      this.suspend();
+    }
+
+    resume() {
+      return window.phoneSound.refuse ? Promise.resolve() : super.resume();
+    }
+  };
+}
+
+function soundState(page) {
+  return page.evaluate(() => window.ringsSoundState());
+}
+
+test('a sound that does not run is resumed by the next tap, key or click', async () => {
+  const context = await browser.newContext(Phone);
+  const page = await openPage(browser, server.url, context, [phoneAudio]);
+  await page.evaluate(() => window.ringsReady);
+  const fingers = new Fingers(await context.newCDPSession(page));
+  await tap(page, fingers, 'fire');
+  await waitForScene(page, 'select');
+  await page.waitForTimeout(300);
+  assert.strictEqual(await soundState(page), 'suspended', 'the first start refused');
+  const picture = await control(page, 'screen'); // a touch there is no control's
+  const gestures = [
+    ['a tap', () => tap(page, fingers, 'screen')],
+    ['a key', () => page.keyboard.press('ShiftLeft')],
+    ['a click', () => page.mouse.click(picture.x, picture.y)],
+  ];
+  for (const [name, gesture] of gestures) {
+    await page.evaluate(() => {
+      window.phoneSound.refuse = false;
+      return window.phoneSound.context.suspend();
+    });
+    await page.waitForTimeout(300);
+    assert.strictEqual(await soundState(page), 'suspended', 'no gesture yet before ' + name);
+    await gesture();
+    await page.waitForFunction(() => window.ringsSoundState() === 'running', null, { timeout: 3000 })
+      .catch(() => assert.fail(name + ' did not resume the sound'));
+  }
+  assert.strictEqual((await status(page)).scene, 'select', 'none of them moved the game');
   assert.deepStrictEqual(page.problems, []);
   await context.close();
 });
