@@ -24,11 +24,13 @@ add_custom_target(ring_pictures
     COMMENT "Drawing the README's ring pictures into docs/")
 
 configure_file(packaging/rings.6.in ${CMAKE_BINARY_DIR}/packaging/rings.6 @ONLY)
+configure_file(packaging/rings-board.1.in ${CMAKE_BINARY_DIR}/packaging/rings-board.1 @ONLY)
 configure_file(packaging/rings.metainfo.xml.in
     ${CMAKE_BINARY_DIR}/packaging/org.example.rings.metainfo.xml @ONLY)
 
-# Two components: the program with what the desktop needs ("game"), and the pictures and sounds
-# ("data"), the same on every architecture, packed as rings-data.
+# Three components: the program with what the desktop needs ("game"), the pictures and sounds
+# ("data"), the same on every architecture, packed as rings-data, and the score server
+# ("board"), packed as rings-board, which replays runs with those pictures.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
 install(TARGETS rings RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${RINGS_RUN_DIR}/bmp/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rings/bmp
@@ -49,9 +51,15 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/rings.6 DESTINATION ${CMAKE_INSTALL_
 install(FILES LICENSE README.md packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/rings-data
     COMPONENT data)
+# The score server's programs are installed by src/board; its manual page and licence here.
+install(FILES ${CMAKE_BINARY_DIR}/packaging/rings-board.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT board)
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/rings-board
+    COMPONENT board)
 
-# cpack -G DEB: rings_<version>_<arch>.deb with its library dependencies worked out by
-# dpkg-shlibdeps, and rings-data_<version>_all.deb that it depends on.
+# cpack -G DEB: rings_<version>_<arch>.deb and rings-board_<version>_<arch>.deb with their
+# library dependencies worked out by dpkg-shlibdeps, and rings-data_<version>_all.deb that both
+# depend on.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rings)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -73,7 +81,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL game data)
+set(CPACK_COMPONENTS_ALL game data board)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME rings)
 set(CPACK_DEBIAN_GAME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "rings-data (= ${PROJECT_VERSION})")
@@ -84,6 +92,18 @@ The bitmaps and the synthesized sound effects and music of Rings, the
 same on every architecture; the game itself is in the package rings.")
 set(CPACK_DEBIAN_GAME_DESCRIPTION "${RINGS_SUMMARY}
 ${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_BOARD_PACKAGE_NAME rings-board)
+set(CPACK_DEBIAN_BOARD_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_BOARD_PACKAGE_DEPENDS "rings-data (= ${PROJECT_VERSION})")
+# A server, not a game (lintian holds the games section to games).
+set(CPACK_DEBIAN_BOARD_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_BOARD_DESCRIPTION "score server for the arcade shooter Rings
+A board of best scores that ranks only what a replay proves: players send
+the recordings of their runs, and the server replays each one headless
+with the game's own code, in a sandboxed child process, and ranks the score
+the replay reaches. It serves a JSON API, a page of every stage's board and,
+optionally, the game's browser build. SQLite is the embedded default;
+PostgreSQL lets several serving and verifying processes share one board.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Debian wants the manual page and the changelog compressed; a plain install keeps them as they are.
 configure_file(packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)

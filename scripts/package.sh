@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian packages build-deb/rings_<version>_<arch>.deb and rings-data_<version>_all.deb:
-# a Release build with Debian's compiler and linker flags (dpkg-buildflags), installed under /usr
-# with the game in /usr/games as Debian's policy has it, packed by CPack. The packages repeat byte
+# Builds the Debian packages build-deb/rings_<version>_<arch>.deb, rings-board_<version>_<arch>.deb
+# and rings-data_<version>_all.deb: a Release build with Debian's compiler and linker flags
+# (dpkg-buildflags), installed under /usr with the game in /usr/games as Debian's policy has it
+# and the score server in /usr/bin, packed by CPack. The packages repeat byte
 # for byte: every time stamp is the last commit's and no build path reaches the binary.
 # RINGS_CMAKE_ARGS adds configure options.
 set -euo pipefail
@@ -23,9 +24,9 @@ prefix_maps="-ffile-prefix-map=$RINGS_ROOT=. -ffile-prefix-map=$(realpath -m "$b
 cmake -S "$RINGS_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) $prefix_maps" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DRINGS_BOARD_BINDIR=bin \
     -DRINGS_BUILD_TESTS=OFF -DRINGS_BUILD_BENCH=OFF ${RINGS_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j"$(nproc)"
-rm -f "$build"/rings_*.deb "$build"/rings-data_*.deb
+rm -f "$build"/rings_*.deb "$build"/rings-board_*.deb "$build"/rings-data_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
-ls "$build"/rings_*.deb "$build"/rings-data_*.deb
+ls "$build"/rings_*.deb "$build"/rings-board_*.deb "$build"/rings-data_*.deb

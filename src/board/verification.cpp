@@ -14,6 +14,11 @@
 #include "board/base64.h"
 #include "board/verdict_line.h"
 
+// Set by the build: where rings-verify is installed, seen from rings-board's directory.
+#ifndef RINGS_BOARD_TO_VERIFIER
+#define RINGS_BOARD_TO_VERIFIER "../libexec/rings"
+#endif
+
 namespace {
 
 bool writeFile(const std::string& path, const std::string& bytes) {
@@ -126,7 +131,11 @@ Verdict verifyRun(const VerifierSetup& setup, int stage, int64_t claimed,
 VerifierSetup findVerifier() {
     const std::string self = currentEnvironment().executableDirectory;
     VerifierSetup setup;
+    // Beside the server in the build; where it was installed for, seen from the server, else.
     setup.program = self + "/rings-verify";
+    if (access(setup.program.c_str(), X_OK) != 0) {
+        setup.program = self + "/" RINGS_BOARD_TO_VERIFIER "/rings-verify";
+    }
     for (const std::string& root : installedRoots(self)) {
         if (isDirectory(root + "/bmp")) {
             setup.bitmaps = root + "/bmp";

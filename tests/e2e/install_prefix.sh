@@ -2,7 +2,8 @@
 # An installed game runs from anywhere: `cmake --install` into a prefix, the prefix moved
 # elsewhere, the game started from an empty directory finds its pictures in the moved prefix
 # and keeps its best scores in $XDG_DATA_HOME/rings (made with mode 0700), and draws the same
-# frames as a run in the build tree; its icons are compressed PNGs a real decoder reads. A
+# frames as a run in the build tree; its icons are compressed PNGs a real decoder reads. The
+# installed score server verifies and ranks the game's proof. A
 # working directory holding the pictures keeps the classic layout, an empty bmp/ does not; a program with no pictures anywhere says so in one line and still runs; with no usable home
 # it says so and saves nothing.
 #
@@ -24,7 +25,8 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+board_pid=
+trap '[ -z "$board_pid" ] || kill "$board_pid"; rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 unset XDG_DATA_HOME
 
@@ -112,6 +114,26 @@ fi
 (cd "$work/empty" && XDG_DATA_HOME=$work/xdg timeout 60 "$prefix/bin/rings" --headless \
     --input "$work/short.txt" 2>/dev/null)
 cmp -s "$work/classic/pref.dat" "$work/xdg/rings/pref.dat" || fail "best scores lost by the next run"
+
+# The score server installed beside the game, from the moved prefix: it finds its replay program
+# in libexec/rings and the prefix's pictures, and verifies and ranks the proof of the clear above.
+for file in bin/rings-board libexec/rings/rings-verify share/man/man1/rings-board.1 \
+    share/doc/rings-board/copyright; do
+    [ -s "$prefix/$file" ] || fail "not installed: $file"
+done
+source "$(dirname "$0")/lib/board.sh"
+chmod 755 "$work"
+mkdir "$work/board"
+if start_board "$prefix/bin/rings-board" "$work/board"; then
+    (cd "$work/empty" && XDG_DATA_HOME=$work/xdg timeout 60 "$prefix/bin/rings" --submit 0 \
+        --board "http://127.0.0.1:$board_port" --name Installed >"$work/sent" 2>&1)
+    grep -q '^Run 1: verified, 391987 points, rank 1 on stage 0$' "$work/sent" ||
+        fail "the installed board did not rank the proof: $(cat "$work/sent") $(tail -3 "$work/board/log")"
+    stop_board || fail "the installed board did not stop with 0 on SIGTERM"
+    rm -f "$work/xdg/rings/board.json"
+else
+    fail "the installed board did not start: $(cat "$work/board/log")"
+fi
 
 # The pictures really come from the moved prefix: take one away and the run names its path.
 rm "$prefix/share/rings/bmp/press.bmp"
