@@ -157,6 +157,46 @@ TEST_P(EndToEnd, FaultyRunsAreRejectedWithTheirReason) {
     EXPECT_EQ(board.stop(), 0);
 }
 
+// A board as the README runs a larger one: two serve processes without verifiers of their own
+// and two work processes, all on one PostgreSQL database. Runs sent to either server are each
+// verified once, by a work process, and both servers show the same board.
+TEST(EndToEndOfPostgres, ServersAndVerifiersShareOneDatabase) {
+    TempDir dir;
+    const std::string db = freshDatabase(StoreKind::Postgres, dir);
+    Board first({"--db", db, "--workers", "0", "--submit-limit", "0"});
+    Board second({"--db", db, "--workers", "0", "--submit-limit", "0"});
+    Worker a({"--db", db, "--workers", "1"});
+    Worker b({"--db", db, "--workers", "1"});
+    BoardClient toFirst(first.port());
+    BoardClient toSecond(second.port());
+    const Recorded clear = recordRun(screenshotScript(0), 0);
+    std::vector<int64_t> runs;
+    for (int n = 0; n < 6; ++n) {
+        BoardClient& client = n % 2 == 0 ? toFirst : toSecond;
+        const Answer sent = client.submit(
+            newPlayerRun("Shared " + std::to_string(n), 0, clear.best, clear.recording));
+        ASSERT_EQ(sent.status, 202) << sent.text;
+        runs.push_back(sent.body["run"].get<int64_t>());
+    }
+    for (size_t n = 0; n < runs.size(); ++n) {
+        BoardClient& other = n % 2 == 0 ? toSecond : toFirst;
+        EXPECT_EQ(other.settled(runs[n])["state"], "verified") << "seen by the other server";
+    }
+    const std::string logs = a.log() + b.log();
+    for (const int64_t run : runs) {
+        const std::string line = "run " + std::to_string(run) + " verified";
+        const size_t at = logs.find(line);
+        EXPECT_NE(at, std::string::npos) << logs;
+        EXPECT_EQ(logs.find(line, at + 1), std::string::npos) << "verified twice: " << line;
+    }
+    const Answer boardOfFirst = toFirst.get("/api/stages/0/board");
+    const Answer boardOfSecond = toSecond.get("/api/stages/0/board");
+    EXPECT_EQ(boardOfFirst.body["entries"].size(), runs.size());
+    EXPECT_EQ(boardOfFirst.body, boardOfSecond.body);
+    EXPECT_EQ(first.stop(), 0);
+    EXPECT_EQ(second.stop(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, EndToEnd,
                          ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres),
                          [](const auto& info) { return kindName(info.param); });
