@@ -32,7 +32,8 @@ ensure_packages() {
 }
 
 BUILD_PACKAGES=(g++ make cmake pkg-config libsdl2-dev libx11-dev libgtest-dev libbenchmark-dev
-    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libseccomp-dev libssl-dev)
+    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libseccomp-dev libssl-dev
+    libebur128-dev)
 TEST_PACKAGES=(xvfb xauth xdotool x11-apps x11-utils x11-xserver-utils x11-xkb-utils imagemagick
     openbox desktop-file-utils appstream man-db postgresql-15 sqlite3 wrk pulseaudio pulseaudio-utils)
 # The style checks of scripts/lint.sh; configuring for clang-tidy needs BUILD_PACKAGES too.

@@ -251,15 +251,19 @@
 
   // --- Sound -------------------------------------------------------------------------------
 
-  // Browsers start audio only after a gesture: the first key, tap or click opens it. The clips are
-  // rendered by a worker meanwhile; after every frame the game hands over that frame's samples,
-  // which the output plays in order, so it falls silent when no frames run.
+  // Browsers start audio only after a gesture: the first key, tap or click opens it. The game
+  // asks for the clips it needs (the effects at once, a theme when it first plays), which a
+  // worker renders meanwhile; the worker ends once it has nothing left to render, and its memory
+  // with it. After every frame the game hands over that frame's samples, which the output plays
+  // in order, so it falls silent when no frames run.
   const SoundQueueLimit = 4; // frames of samples waiting at most; older ones are dropped
   const sound = {
     context: null,
     queue: [],
     playing: null,
     at: 0,
+    worker: null,
+    rendering: 0, // clips asked of the worker and not yet back
     unlock() {
       if (!module || replayMode || !window.AudioContext) {
         return;
@@ -271,23 +275,30 @@
         return;
       }
       this.context = new AudioContext();
-      module._ringsStartSound(this.context.sampleRate);
       const node = this.context.createScriptProcessor(1024, 0, 2);
       node.onaudioprocess = (event) => this.fill(event.outputBuffer);
       node.connect(this.context.destination);
       this.context.resume();
-      const worker = new Worker('sound-worker.js');
-      worker.onmessage = (message) => {
-        if (message.data.done) {
-          worker.terminate();
-          return;
-        }
-        const { clip, samples } = message.data;
-        const pointer = module._malloc(samples.length * 2 || 2);
-        module.HEAP16.set(samples, pointer >> 1);
-        module._ringsSetClip(clip, pointer, samples.length);
-        module._free(pointer);
-      };
+      module._ringsStartSound(this.context.sampleRate);
+    },
+    want(clip) {
+      if (!this.worker) {
+        this.worker = new Worker('sound-worker.js');
+        this.worker.onmessage = (message) => this.arrived(message.data);
+      }
+      this.rendering += 1;
+      this.worker.postMessage({ clip });
+    },
+    arrived({ clip, samples }) {
+      const pointer = module._malloc(samples.length * 2 || 2);
+      module.HEAP16.set(samples, pointer >> 1);
+      module._ringsSetClip(clip, pointer, samples.length);
+      module._free(pointer);
+      this.rendering -= 1;
+      if (this.rendering === 0) {
+        this.worker.terminate();
+        this.worker = null;
+      }
     },
     push(stereo) {
       if (!this.context) {
@@ -742,6 +753,9 @@
     },
     queueSound(stereo) {
       sound.push(stereo);
+    },
+    wantClip(clip) {
+      sound.want(clip);
     },
   };
 

@@ -1,5 +1,5 @@
-// The page's sound worker: every clip of the game rendered from its recipe, as the desktop's
-// generator renders it, away from the frames. Only the page's worker (sound-worker.js) loads it.
+// The page's sound worker: the clips the page asks for, rendered from their recipes as the
+// desktop's generator renders them, away from the frames. Only sound-worker.js loads it.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -11,13 +11,11 @@ namespace {
 std::vector<int16_t> rendered; // the clip last rendered
 } // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE int ringsClipCount() {
-    return ClipCount;
-}
-
-// Renders the clip and returns its length in samples (mono, 16-bit, at the clips' rate).
+// Renders the clip and returns its length in samples (mono, 16-bit, at the clips' rate); a
+// number that names no clip renders nothing.
 extern "C" EMSCRIPTEN_KEEPALIVE int ringsRenderClip(int clip) {
-    rendered = renderClip(static_cast<Clip>(clip));
+    rendered = clip >= 0 && clip < ClipCount ? renderClip(static_cast<Clip>(clip))
+                                             : std::vector<int16_t>{};
     return static_cast<int>(rendered.size());
 }
 

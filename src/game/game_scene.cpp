@@ -58,7 +58,7 @@ void GameScene::enter() {
     runStageScript();
     state = Ready;
     stateTimer = 0;
-    raiseSound(SoundEvent::PlayMusic);
+    raiseSound(SoundEvent::PlayMusic, stage);
     raiseSound(SoundEvent::Ready);
 }
 

@@ -72,7 +72,7 @@ void ResultScene::enter() {
     if (old < finalValues[Total]) {
         selectScene->setBestScore(stage, finalValues[Total]);
     }
-    raiseSound(SoundEvent::MenuMusic);
+    raiseSound(SoundEvent::MenuMusic, TallyMusicDetail);
 }
 
 void ResultScene::leave() {

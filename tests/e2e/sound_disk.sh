@@ -17,9 +17,14 @@ run_dir=$(realpath "$2")
 input=$(realpath "$3/scripts/screenshots/clear-stage-1.txt")
 tour=$(realpath "$(dirname "$0")/lib/stage_tour.txt")
 checker=$(dirname "$rings")/../tests/audio_check
+meter=$(dirname "$rings")/../tests/loudness_check
 if [ ! -x "$rings" ] || [ ! -x "$checker" ]; then
     echo "FAIL: no rings binary at $1 or no audio_check beside the tests"
     exit 1
+fi
+if [ ! -x "$meter" ]; then
+    echo "SKIP: no loudness_check beside the tests (libebur128-dev is not installed)"
+    exit 77
 fi
 if ! command -v Xvfb >/dev/null; then
     echo "SKIP: Xvfb is not installed; no real window can be tested"
@@ -133,6 +138,8 @@ echo "played: $(echo "$heard" | tr '\n' ';')"
 for run in played tour; do
     gaps=$("$checker" gaps "$tmp/$run/out.raw") || fail "$run: the sound drops out: $gaps"
     echo "$run: $(echo "$gaps" | tail -1)"
+    loud=$("$meter" "$tmp/$run/out.raw" "$tmp/$run/trace.jsonl") || fail "$run: loudness: $loud"
+    echo "$run: $(echo "$loud" | head -1)"
 done
 latency=$(sed -n 's/^rings: audio latency: .*max \([0-9.]*\) ms.*/\1/p' "$tmp/played/stderr")
 echo "latency: $(grep '^rings: audio latency' "$tmp/played/stderr")"

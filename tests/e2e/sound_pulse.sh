@@ -16,11 +16,16 @@ source "$(dirname "$0")/lib/x_session.sh"
 rings=$(realpath "$1")
 run_dir=$(realpath "$2")
 checker=$(dirname "$rings")/../tests/audio_check
+meter=$(dirname "$rings")/../tests/loudness_check
 scripts=("$(realpath "$(dirname "$0")/lib/stage_tour.txt")"
     "$(realpath "$3/scripts/screenshots/clear-stage-1.txt")")
 if [ ! -x "$rings" ] || [ ! -x "$checker" ]; then
     echo "FAIL: no rings binary at $1 or no audio_check beside the tests"
     exit 1
+fi
+if [ ! -x "$meter" ]; then
+    echo "SKIP: no loudness_check beside the tests (libebur128-dev is not installed)"
+    exit 77
 fi
 for tool in Xvfb pulseaudio parec pacat pactl; do
     if ! command -v "$tool" >/dev/null; then
@@ -121,6 +126,8 @@ for i in 0 1; do
         fi
     fi
     echo "$name: $(echo "$gaps" | tail -1)"
+    loud=$("$meter" "$work/out.raw" "$work/trace.jsonl") || fail "$name: loudness: $loud"
+    echo "$name: $(echo "$loud" | head -1)"
 done
 
 if [ "$failures" -eq 0 ] && [ -n "${unfit:-}" ]; then

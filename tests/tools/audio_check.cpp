@@ -149,7 +149,8 @@ int play(const char* path, long frames, const char* logPath) {
     const int quiet = quietPeaks.empty() ? 0 : quietPeaks[quietPeaks.size() / 2];
     // A real window's frames are not all exactly 30 ms apart (a busy machine, a sanitizer build),
     // so the sound drifts slowly against the log: each cue found re-anchors the search for the
-    // next, by at most the tolerance, so only a slow drift is followed and never a jump.
+    // next, by at most two blocks a cue, so only a slow drift is followed and never a jump (with
+    // the effects a few LU over the music a peak of the music may stand near a cue).
     long standing = 0;
     long drift = 0;
     for (long b : loudBlocks) {
@@ -163,7 +164,7 @@ int play(const char* path, long frames, const char* logPath) {
         }
         if (2 * best >= 3 * quiet) {
             standing += 1;
-            drift = bestAt - b;
+            drift = std::clamp(bestAt - b, drift - 2, drift + 2);
         }
     }
     std::printf("quiet median peak %d; loud cues standing out %ld of %zu\n", quiet, standing,

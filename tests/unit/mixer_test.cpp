@@ -11,7 +11,10 @@
 
 namespace {
 
-constexpr int CeilingSample = 29204; // -1 dBFS of 32767
+// -1.2 dBFS of 32767: -1 dBTP less a margin for the peaks between samples.
+constexpr int CeilingSample = 28539;
+// The limiter looks this many frames ahead: a clip's sample i comes out at frame i + 35.
+constexpr int Late = 35;
 
 // A clip that holds one value throughout.
 struct Level {
@@ -57,8 +60,9 @@ TEST(Mixer, SixteenVoicesSum) {
         mixer.play(sound, clip.view(), Effect);
     }
     EXPECT_EQ(busyVoices(mixer), 16);
-    const std::vector<int> out = mixLeft(mixer, 10);
-    EXPECT_NEAR(out[5], 1600, 1);
+    const std::vector<int> out = mixLeft(mixer, Late + 10);
+    EXPECT_EQ(out[Late - 1], 0) << "still ahead in the limiter";
+    EXPECT_NEAR(out[Late + 5], 1600, 1);
 }
 
 // The shot takes the place of its own oldest voice once it has its three, and never that of
@@ -132,9 +136,9 @@ TEST(Mixer, VoiceEndsWithItsClip) {
     Mixer mixer;
     Level clip(1000, 100);
     mixer.play(1, clip.view(), Effect);
-    const std::vector<int> out = mixLeft(mixer, 120);
-    EXPECT_NEAR(out[99], 1000, 1);
-    EXPECT_EQ(out[100], 0);
+    const std::vector<int> out = mixLeft(mixer, Late + 120);
+    EXPECT_NEAR(out[Late + 99], 1000, 1);
+    EXPECT_EQ(out[Late + 100], 0);
     EXPECT_EQ(busyVoices(mixer), 0);
 }
 
@@ -165,7 +169,7 @@ TEST(Mixer, MusicLoops) {
     mixer.playMusic(0, loop.view());
     const std::vector<int> out = mixLeft(mixer, 3000);
     EXPECT_EQ(mixer.musicPosition(0), 0u);
-    for (int i = 960; i < 3000; ++i) {
+    for (int i = 960 + Late; i < 3000; ++i) {
         ASSERT_NEAR(out[i], 300, 1) << i;
     }
 }
@@ -223,14 +227,42 @@ TEST(Mixer, LimiterKeepsTheSumBelowTheCeiling) {
     EXPECT_NEAR(out.back(), 20000, 200);
 }
 
+// Between the samples too: a 12 kHz sine (four samples a turn) taken at 45 degrees has samples
+// of 0.7071 of its height, so samples of 26000 mean a wave that peaks at 36770, over full scale.
+// Held under -1.2 dBFS on its peaks, its samples come out at most 28539 x 0.7071 = 20180; the
+// same wave at a third of the height is left as it is.
+TEST(Mixer, LimiterHoldsThePeaksBetweenTheSamples) {
+    struct Case {
+        int16_t sample;
+        int lowest;
+        int highest;
+    };
+    const Case cases[] = {{26000, 19000, 20180}, {8667, 8666, 8667}};
+    for (const Case& c : cases) {
+        std::vector<int16_t> wave;
+        for (int i = 0; i < 48000; ++i) {
+            wave.push_back(static_cast<int16_t>(i % 4 < 2 ? c.sample : -c.sample));
+        }
+        Mixer mixer;
+        mixer.play(1, ClipView{wave.data(), static_cast<uint32_t>(wave.size())}, Effect);
+        const std::vector<int> out = mixLeft(mixer, 48000);
+        int peak = 0;
+        for (size_t i = 24000; i < out.size(); ++i) {
+            peak = std::max(peak, std::abs(out[i]));
+        }
+        EXPECT_LE(peak, c.highest) << c.sample;
+        EXPECT_GE(peak, c.lowest) << c.sample;
+    }
+}
+
 // At 44.1 kHz a clip lasts as long as at 48 kHz: 48000 clip samples take 44100 frames.
 TEST(Mixer, OtherOutputRateKeepsTheDuration) {
     Mixer mixer(44100);
     Level clip(1000, 48000);
     mixer.play(1, clip.view(), Effect);
-    const std::vector<int> out = mixLeft(mixer, 44200);
-    EXPECT_NE(out[44098], 0);
-    EXPECT_EQ(out[44101], 0);
+    const std::vector<int> out = mixLeft(mixer, Late + 44200);
+    EXPECT_NE(out[Late + 44098], 0);
+    EXPECT_EQ(out[Late + 44101], 0);
 }
 
 // A missing clip is no sound, not a fault.

@@ -152,7 +152,7 @@ TEST(SoundBank, LoadsWhatItCanAndNamesWhatItCannot) {
     EXPECT_EQ(bank.clip(Clip::Crash).length, 0u);
     EXPECT_EQ(bank.clip(Clip::Go).length, 0u);
     EXPECT_EQ(bank.clip(Clip::Shot).length, 4u);
-    EXPECT_EQ(bank.clip(Clip::PlayMusic).length, 4u);
+    EXPECT_EQ(bank.clip(Clip::StageLead4).length, 4u);
     fs::remove_all(dir);
 }
 
@@ -239,7 +239,7 @@ TEST(SoundBank, RefusesWhatIsNotASoundFileWithoutHangingOrThrowing) {
         }
         EXPECT_EQ(bank.clip(Clip::Shot).length, c.length);
         EXPECT_EQ(bank.clip(Clip::Crash).length, 4u);
-        EXPECT_EQ(bank.clip(Clip::PlayMusic).length, 4u);
+        EXPECT_EQ(bank.clip(Clip::StageLead4).length, 4u);
         fs::remove_all(dir);
     }
 }
@@ -293,10 +293,19 @@ TEST(SoundPlayer, OnlyTheShotGivesWayToEverything) {
 }
 
 // Screens bring their loop; a clear or a game over silences it for the fanfare.
+// Each screen brings its theme: the title and the grid one, the tally its own, each group of
+// five stages a bed with its lead over it (the sum of the two); a clear or a game over silences
+// it for the fanfare.
 TEST(SoundPlayer, MusicFollowsTheScreens) {
     SoundBank bank;
     bank.setClip(Clip::MenuMusic, std::vector<int16_t>(48000, 1000));
-    bank.setClip(Clip::PlayMusic, std::vector<int16_t>(48000, 3000));
+    bank.setClip(Clip::TallyMusic, std::vector<int16_t>(48000, 1500));
+    bank.setClip(Clip::StageBed1, std::vector<int16_t>(48000, 3000));
+    bank.setClip(Clip::StageLead1, std::vector<int16_t>(48000, 100));
+    bank.setClip(Clip::StageBed2, std::vector<int16_t>(48000, 2000));
+    bank.setClip(Clip::StageLead2, std::vector<int16_t>(48000, 200));
+    bank.setClip(Clip::StageBed4, std::vector<int16_t>(48000, 4000));
+    bank.setClip(Clip::StageLead4, std::vector<int16_t>(48000, 400));
     Mixer mixer;
     SoundPlayer player(bank, mixer);
     std::vector<int16_t> out(2 * 4800);
@@ -304,14 +313,24 @@ TEST(SoundPlayer, MusicFollowsTheScreens) {
         mixer.mix(out.data(), 4800);
         return out[2 * 4799];
     };
-    player.play({SoundEvent::MenuMusic, 0});
-    EXPECT_NEAR(level(), 1000, 1);
-    player.play({SoundEvent::PlayMusic, 0});
-    EXPECT_NEAR(level(), 3000, 1);
-    player.play({SoundEvent::StageClear, 0}); // no clip for the fanfare here: silence
-    EXPECT_EQ(level(), 0);
-    player.play({SoundEvent::MenuMusic, 0});
-    EXPECT_NEAR(level(), 1000, 1);
+    struct Step {
+        SoundCue cue;
+        int level;
+    };
+    const Step steps[] = {
+        {{SoundEvent::MenuMusic, 0}, 1000},
+        {{SoundEvent::PlayMusic, 0}, 3100},
+        {{SoundEvent::PlayMusic, 4}, 3100},
+        {{SoundEvent::PlayMusic, 5}, 2200},
+        {{SoundEvent::PlayMusic, 19}, 4400},
+        {{SoundEvent::StageClear, 0}, 0},
+        {{SoundEvent::MenuMusic, TallyMusicDetail}, 1500},
+        {{SoundEvent::MenuMusic, 0}, 1000},
+    };
+    for (const Step& step : steps) {
+        player.play(step.cue); // no clip for the fanfare here: silence
+        EXPECT_NEAR(level(), step.level, 1) << soundName(step.cue) << " " << step.cue.detail;
+    }
 }
 
 namespace {
@@ -341,8 +360,10 @@ TEST(FrameSound, CuesStartWithTheNextBufferAndALateFrameLeavesNoGap) {
     EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0) << "nothing asked for yet";
     sound.afterFrame(cues, 2, 2000);
     out = renderLeft(sound, 1000, 3000);
-    EXPECT_NEAR(out[0], 2000, 1) << "the shot at the head, the music fading in under it";
-    EXPECT_NEAR(out[99], 2000 + 99 * 500 / 960, 2);
+    // The limiter looks 35 frames ahead, so the head of the buffer is 35 frames in.
+    EXPECT_EQ(out[34], 0);
+    EXPECT_NEAR(out[35], 2000, 1) << "the shot at the head, the music fading in under it";
+    EXPECT_NEAR(out[35 + 99], 2000 + 99 * 500 / 960, 2);
     EXPECT_NEAR(out[999], 500, 1);
     // Ten buffers and no frame: the music goes on.
     for (int call = 0; call < 10; ++call) {
@@ -366,14 +387,14 @@ TEST(FrameSound, FadesOutWhenFramesStopAndBackInAfter) {
     EXPECT_NEAR(out.back(), 4000, 1);
     sound.framesStopped();
     out = renderLeft(sound, 2000, 0);
-    EXPECT_NEAR(out[0], 4000, 20);
-    EXPECT_EQ(out[959], 0);
+    EXPECT_NEAR(out[35], 4000, 20);
+    EXPECT_EQ(out[35 + 959], 0); // 35 frames late through the limiter's look-ahead
     // Within the last 2 ms (96 frames) a tenth of the level at most.
-    EXPECT_LE(std::abs(out[960 - 96]), 400);
+    EXPECT_LE(std::abs(out[35 + 960 - 96]), 400);
     for (int i = 1; i < 2000; ++i) {
         ASSERT_LE(std::abs(out[i] - out[i - 1]), 20) << i;
     }
-    EXPECT_EQ(*std::max_element(out.begin() + 960, out.end()), 0);
+    EXPECT_EQ(*std::max_element(out.begin() + 35 + 960, out.end()), 0);
     renderLeft(sound, 48000, 0); // resting: a second of silence, the loop in its place
     sound.afterFrame(nullptr, 0, 0);
     out = renderLeft(sound, 2880, 0);

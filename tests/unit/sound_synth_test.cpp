@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "built_sounds.h"
 #include "platform/sound/sound_clips.h"
 #include "platform/sound/wav_reader.h"
 #include "sound/bank.h"
+#include "sound/loudness.h"
 #include "sound/synth.h"
 
 namespace {
@@ -22,8 +24,18 @@ namespace {
 // -1 dBFS of 16-bit full scale: 32767 * 10^(-1/20).
 constexpr int CeilingSample = 29204;
 constexpr int Rate = 48000;
-// A loop is 32 eighths at 125 beats a minute: 32 * 0.24 s.
-constexpr size_t LoopLength = 368640;
+// A bar is 8 eighths at 125 beats a minute: 8 * 0.24 s = 1.92 s, 92160 samples.
+constexpr size_t Bar = 92160;
+struct LoopLength {
+    Clip clip;
+    size_t bars;
+};
+// The menus' themes run 16 bars (30.72 s) before they repeat; a stage's bed 8 and its lead 13.
+constexpr LoopLength LoopLengths[] = {
+    {Clip::MenuMusic, 16},  {Clip::TallyMusic, 16}, {Clip::StageBed1, 8},   {Clip::StageBed2, 8},
+    {Clip::StageBed3, 8},   {Clip::StageBed4, 8},   {Clip::StageLead1, 13}, {Clip::StageLead2, 13},
+    {Clip::StageLead3, 13}, {Clip::StageLead4, 13},
+};
 
 struct LengthRule {
     Clip first;
@@ -43,14 +55,8 @@ constexpr LengthRule LengthRules[] = {
     {Clip::NewBest, Clip::NewBest, 0.5, 1.5},
 };
 
-// Each clip rendered once for the whole suite; the determinism test renders afresh.
 const std::vector<int16_t>& render(Clip clip) {
-    static std::vector<int16_t> rendered[ClipCount];
-    std::vector<int16_t>& samples = rendered[static_cast<int>(clip)];
-    if (samples.empty()) {
-        samples = renderClip(clip);
-    }
-    return samples;
+    return builtClip(clip);
 }
 
 int peakOf(const std::vector<int16_t>& s, size_t from, size_t to) {
@@ -105,8 +111,47 @@ TEST(SoundClips, EffectsKeepTheirLengths) {
 }
 
 TEST(SoundClips, MusicLoopsAreWholeBars) {
-    for (Clip loop : {Clip::MenuMusic, Clip::PlayMusic}) {
-        EXPECT_EQ(render(loop).size(), LoopLength) << nameOf(loop);
+    for (const LoopLength& loop : LoopLengths) {
+        EXPECT_EQ(render(loop.clip).size(), loop.bars * Bar) << nameOf(loop.clip);
+    }
+}
+
+// A stage's bed and lead play together from the stage's start; the pair is back where it began
+// only after a whole number of both, 8 x 13 = 104 bars (199.68 s): a stage played for three
+// minutes never hears its music repeat. And no two groups share a bed or a lead.
+TEST(SoundClips, AStagesMusicRepeatsOnlyAfterThreeMinutes) {
+    constexpr size_t ThreeMinutes = 180 * 48000;
+    for (int group = 0; group < StageGroups; ++group) {
+        const size_t bed =
+            render(static_cast<Clip>(static_cast<int>(Clip::StageBed1) + group)).size();
+        const size_t lead =
+            render(static_cast<Clip>(static_cast<int>(Clip::StageLead1) + group)).size();
+        size_t together = bed;
+        while (together % lead != 0) {
+            together += bed;
+        }
+        EXPECT_EQ(together, 104 * Bar) << group;
+        EXPECT_GT(together, ThreeMinutes) << group;
+        for (int other = 0; other < group; ++other) {
+            EXPECT_NE(render(static_cast<Clip>(static_cast<int>(Clip::StageBed1) + group)),
+                      render(static_cast<Clip>(static_cast<int>(Clip::StageBed1) + other)));
+            EXPECT_NE(render(static_cast<Clip>(static_cast<int>(Clip::StageLead1) + group)),
+                      render(static_cast<Clip>(static_cast<int>(Clip::StageLead1) + other)));
+        }
+    }
+}
+
+// Small speakers give little below 200 Hz: every theme keeps most of its loudness through a
+// 200 Hz high-pass, within 3 LU of what it has whole.
+TEST(SoundClips, MusicCarriesAboveTwoHundredHertz) {
+    for (const LoopLength& loop : LoopLengths) {
+        synth::Signal signal;
+        for (int16_t s : render(loop.clip)) {
+            signal.push_back(s / 32768.0);
+        }
+        const double whole = loudness::integrated(signal, true);
+        synth::highPass(signal, 200.0);
+        EXPECT_GE(loudness::integrated(signal, true), whole - 3.0) << nameOf(loop.clip);
     }
 }
 
@@ -119,12 +164,27 @@ TEST(SoundClips, EveryClipPeaksAtOrBelowMinusOneDecibel) {
     }
 }
 
-TEST(SoundClips, MusicIsQuieterThanTheEffects) {
-    const int music = std::max(peakOf(render(Clip::MenuMusic), 0, LoopLength),
-                               peakOf(render(Clip::PlayMusic), 0, LoopLength));
-    for (Clip effect : {Clip::Split3, Clip::Burst3, Clip::Vanish3, Clip::Resist3, Clip::Crash,
-                        Clip::StageClear, Clip::Combo1, Clip::Tally1}) {
-        EXPECT_LT(2 * music, peakOf(render(effect), 0, render(effect).size())) << nameOf(effect);
+// Music and effects sit within a few LU of each other as they are heard: no effect of play or
+// the tally is more than 3 LU under the loudest loop's integrated loudness, and the big moments
+// stand 3 LU above it.
+TEST(SoundClips, MusicAndEffectsSitWithinAFewLoudnessUnits) {
+    auto signalOf = [](Clip clip) {
+        synth::Signal signal;
+        for (int16_t s : render(clip)) {
+            signal.push_back(s / 32768.0);
+        }
+        return signal;
+    };
+    double music = -70.0;
+    for (const LoopLength& loop : LoopLengths) {
+        music = std::max(music, loudness::integrated(signalOf(loop.clip), true));
+    }
+    for (Clip effect :
+         {Clip::Split3, Clip::Burst3, Clip::Vanish3, Clip::Resist3, Clip::Combo1, Clip::Tally1}) {
+        EXPECT_GE(loudness::momentaryMax(signalOf(effect)), music - 3.0) << nameOf(effect);
+    }
+    for (Clip moment : {Clip::Crash, Clip::StageClear, Clip::GameOver}) {
+        EXPECT_GE(loudness::momentaryMax(signalOf(moment)), music + 3.0) << nameOf(moment);
     }
 }
 
@@ -159,7 +219,8 @@ TEST(SoundClips, EffectsStartAndEndWithoutAClick) {
 // Played round and round, the step from the last sample to the first is no bigger than the
 // steps inside the loop.
 TEST(SoundClips, LoopsHaveNoSeam) {
-    for (Clip loop : {Clip::MenuMusic, Clip::PlayMusic}) {
+    for (const LoopLength& each : LoopLengths) {
+        const Clip loop = each.clip;
         const std::vector<int16_t>& s = render(loop);
         int largestStep = 0;
         for (size_t i = 1; i < s.size(); ++i) {
@@ -224,13 +285,8 @@ TEST(SoundClips, StepsClimb) {
     }
 }
 
-TEST(SoundClips, RenderingIsDeterministic) {
-    for (int c = 0; c < ClipCount; ++c) {
-        EXPECT_EQ(renderClip(static_cast<Clip>(c)), render(static_cast<Clip>(c))) << clipNames[c];
-    }
-}
-
-// The build wrote exactly these bytes, and the game's reader gets the samples back.
+// The build wrote exactly what the recipes render here, in another process, so rendering is
+// the same every time; and the game's reader gets the samples back.
 TEST(SoundClips, BuiltFilesHoldTheRenderedSamples) {
     for (int c = 0; c < ClipCount; ++c) {
         const std::filesystem::path path =
@@ -239,12 +295,9 @@ TEST(SoundClips, BuiltFilesHoldTheRenderedSamples) {
         ASSERT_TRUE(in.is_open()) << path;
         const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                          std::istreambuf_iterator<char>()};
-        const std::vector<int16_t>& samples = render(static_cast<Clip>(c));
+        const std::vector<int16_t> samples = renderClip(static_cast<Clip>(c));
         EXPECT_EQ(bytes, wavBytes(samples)) << path;
-        std::vector<int16_t> read;
-        std::string error;
-        EXPECT_TRUE(decodeWav(bytes.data(), bytes.size(), read, error)) << error;
-        EXPECT_EQ(read, samples) << path;
+        EXPECT_EQ(render(static_cast<Clip>(c)), samples) << path;
     }
 }
 

@@ -6,6 +6,7 @@
 'use strict';
 
 const assert = require('assert');
+const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 const { test, before, after } = require('node:test');
@@ -52,34 +53,36 @@ after(async () => {
   server.close();
 });
 
-test('the worker renders every clip as the generator writes it', async () => {
+test('the worker renders every clip it is asked for as the generator writes it', async () => {
   const names = clipNames();
   assert.ok(names.length > 40, names.join(' '));
   const page = await openPage(browser, server.url + 'index.html?replay');
   await page.evaluate(() => window.ringsReady);
-  const clips = await page.evaluate(() => new Promise((resolve, reject) => {
-    const clips = [];
+  // Asked for one by one, each answered in turn; the samples are compared by their SHA-256,
+  // so that the music's megabytes stay in the page.
+  const digests = await page.evaluate((count) => new Promise((resolve, reject) => {
+    const digests = [];
     const worker = new Worker('sound-worker.js');
     worker.onerror = (error) => reject(new Error(error.message));
-    worker.onmessage = (message) => {
-      if (message.data.done) {
+    worker.onmessage = async (message) => {
+      const { clip, samples } = message.data;
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', samples.buffer));
+      digests[clip] = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+      if (digests.filter(Boolean).length === count) {
         worker.terminate();
-        resolve(clips);
-      } else {
-        // Sent back as base64 of the little-endian samples.
-        const bytes = new Uint8Array(message.data.samples.buffer);
-        let binary = '';
-        for (let i = 0; i < bytes.length; i += 0x8000) {
-          binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-        }
-        clips[message.data.clip] = btoa(binary);
+        resolve(digests);
       }
     };
-  }));
-  assert.strictEqual(clips.length, names.length);
+    for (let clip = count - 1; clip >= 0; --clip) {
+      worker.postMessage({ clip });
+    }
+  }), names.length);
+  assert.strictEqual(digests.length, names.length);
   names.forEach((name, clip) => {
-    const expected = Buffer.from(wavSamples(path.join(runDir, 'sound', name + '.wav')).buffer);
-    assert.ok(Buffer.from(clips[clip], 'base64').equals(expected), name);
+    const expected = crypto.createHash('sha256')
+      .update(Buffer.from(wavSamples(path.join(runDir, 'sound', name + '.wav')).buffer))
+      .digest('hex');
+    assert.strictEqual(digests[clip], expected, name);
   });
   await page.close();
 });
@@ -87,6 +90,21 @@ test('the worker renders every clip as the generator writes it', async () => {
 test('after a key press the page plays the game\'s cues', async () => {
   const context = await browser.newContext();
   await context.addInitScript(hearing.listenToOutput);
+  // Notes which clips the page asks its worker for, and when a worker is ended.
+  await context.addInitScript(() => {
+    window.askedClips = [];
+    window.workersEnded = 0;
+    window.Worker = class extends window.Worker {
+      postMessage(message, ...rest) {
+        window.askedClips.push(message.clip);
+        return super.postMessage(message, ...rest);
+      }
+      terminate() {
+        window.workersEnded += 1;
+        return super.terminate();
+      }
+    };
+  });
   const page = await openPage(browser, server.url, context);
   await page.evaluate(() => window.ringsReady);
   const hold = async (key) => {
@@ -108,5 +126,19 @@ test('after a key press the page plays the game\'s cues', async () => {
   await hold('ArrowLeft');
   await page.waitForTimeout(600);
   assert.strictEqual(await page.evaluate(() => window.heardPeak), 0, 'M mutes');
+  // Every effect and the menus' theme were asked for, none of the stages' music; once all had
+  // come the worker was ended. Starting stage 1 asks for its bed and lead alone.
+  const names = clipNames();
+  const askedNames = async () => (await page.evaluate(() => window.askedClips)).map((c) => names[c]);
+  const music = ['menu', 'tallyloop', 'stage1', 'stage2', 'stage3', 'stage4', 'lead1', 'lead2',
+    'lead3', 'lead4'];
+  const effects = names.filter((name) => !music.includes(name));
+  await page.waitForFunction(() => window.workersEnded >= 1, null, { timeout: 10000 });
+  assert.deepStrictEqual((await askedNames()).sort(), [...effects, 'menu'].sort());
+  await hold('KeyZ');
+  await page.waitForFunction(() => window.ringsStatus().scene === 'game');
+  await page.waitForFunction(() => window.workersEnded >= 2, null, { timeout: 10000 });
+  assert.deepStrictEqual((await askedNames()).slice(-2), ['stage1', 'lead1']);
+  assert.strictEqual((await askedNames()).length, effects.length + 3);
   await context.close();
 });

@@ -2,6 +2,7 @@
 // A minor so that they sit together.
 #pragma once
 
+#include "platform/sound/sound_clips.h"
 #include "sound/synth.h"
 
 namespace recipes {
@@ -26,11 +27,17 @@ synth::Signal confirm();
 synth::Signal tallyRow(int row); // 0 .. TallySteps - 1
 synth::Signal newBest();
 
-// Loops of exactly LoopSamples.
-constexpr double Eighth = 0.24; // seconds: 125 beats a minute
-constexpr int EighthsPerLoop = 32;
-int loopSamples();
+// The music's loops, whole bars of eight eighths at 125 beats a minute. A stage's bed and its
+// lead have lengths with no common factor, so together they repeat only after 8 x 13 bars.
+constexpr double Eighth = 0.24; // seconds
+constexpr int MenuBars = 16;
+constexpr int TallyBars = 16;
+constexpr int BedBars = 8;
+constexpr int LeadBars = 13;
+int loopSamples(int bars);
 synth::Signal menuMusic();
-synth::Signal playMusic();
+synth::Signal tallyMusic();
+synth::Signal stageBed(int group);  // 0 .. StageGroups - 1
+synth::Signal stageLead(int group); // 0 .. StageGroups - 1
 
 } // namespace recipes

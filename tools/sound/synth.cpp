@@ -155,7 +155,9 @@ void addTone(Signal& out, int at, const Tone& tone, bool wrap) {
     double wobble = 0.0;
     for (int i = 0; i < n; ++i) {
         const int slot = slotOf(out, at + i, wrap);
-        const double bent = hz * (1.0 + tone.vibratoDepth * sineOfTurns(wobble));
+        // Without vibrato the pitch is hz exactly, so the costly sine is skipped.
+        const double bent =
+            tone.vibratoDepth == 0.0 ? hz : hz * (1.0 + tone.vibratoDepth * sineOfTurns(wobble));
         const double step = bent / SampleRate;
         if (slot >= 0) {
             out[slot] +=
@@ -240,25 +242,32 @@ void addEcho(Signal& signal, double delaySeconds, double feedback, int repeats, 
     }
 }
 
-std::vector<int16_t> finish(Signal signal, double peakDb, bool loop, double fadeSeconds) {
+void shapeEnds(Signal& signal, bool loop, double fadeSeconds) {
     blockDc(signal, loop);
-    const int n = static_cast<int>(signal.size());
-    if (!loop) {
-        const int fade = std::max(1, samplesFor(fadeSeconds));
-        for (int i = 0; i < n; ++i) {
-            const double in = smoothStep(static_cast<double>(i) / fade);
-            const double out = smoothStep(static_cast<double>(n - 1 - i) / fade);
-            signal[i] *= in * out;
-        }
+    if (loop) {
+        return;
     }
+    const int n = static_cast<int>(signal.size());
+    const int fade = std::max(1, samplesFor(fadeSeconds));
+    for (int i = 0; i < n; ++i) {
+        const double in = smoothStep(static_cast<double>(i) / fade);
+        const double out = smoothStep(static_cast<double>(n - 1 - i) / fade);
+        signal[i] *= in * out;
+    }
+}
+
+double peakOf(const Signal& signal) {
     double peak = 0.0;
     for (double x : signal) {
         peak = std::max(peak, std::fabs(x));
     }
-    const double scale = peak > 0.0 ? decibels(peakDb) * 32767.0 / peak : 0.0;
+    return peak;
+}
+
+std::vector<int16_t> toSamples(const Signal& signal, double gain) {
     std::vector<int16_t> samples(signal.size());
-    for (int i = 0; i < n; ++i) {
-        const double v = std::clamp(signal[i] * scale, -32767.0, 32767.0);
+    for (size_t i = 0; i < signal.size(); ++i) {
+        const double v = std::clamp(signal[i] * gain * 32767.0, -32767.0, 32767.0);
         samples[i] = static_cast<int16_t>(std::lround(v)); // half away from zero, exactly
     }
     return samples;

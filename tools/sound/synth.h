@@ -89,8 +89,12 @@ void blockDc(Signal& signal, bool loop);
 // a loop or cut at the end.
 void addEcho(Signal& signal, double delaySeconds, double feedback, int repeats, bool wrap);
 
-// The finished clip: offset removed, faded in and out over `fadeSeconds` (not for loops),
-// scaled so its highest peak is peakDb below full scale, rounded to 16 bits.
-std::vector<int16_t> finish(Signal signal, double peakDb, bool loop, double fadeSeconds = 0.003);
+// Readies a clip for levelling: offset removed and, unless it loops, faded in and out over
+// `fadeSeconds`.
+void shapeEnds(Signal& signal, bool loop, double fadeSeconds = 0.003);
+// The highest magnitude of the signal.
+double peakOf(const Signal& signal);
+// The signal times `gain` (1 is full scale) rounded to 16 bits.
+std::vector<int16_t> toSamples(const Signal& signal, double gain);
 
 } // namespace synth

@@ -45,7 +45,8 @@ void FrameSound::take(const Command& command, uint64_t micros, bool deviceLate) 
         // Muting ramps the gain to nothing within 20 ms, two thirds of a frame; the mixer then
         // rests, so the music keeps its place.
         mixer.setMuted(true);
-        fadeLeft = rate * static_cast<int>(FrameMilliseconds) * 2 / 3 / 1000;
+        fadeLeft =
+            rate * static_cast<int>(FrameMilliseconds) * 2 / 3 / 1000 + Mixer::LookAheadFrames;
         return;
     }
     if (fadeLeft != -1) {

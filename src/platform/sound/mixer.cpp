@@ -1,6 +1,8 @@
 #include "platform/sound/mixer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -9,6 +11,38 @@ constexpr double FullScale = 32768.0;
 constexpr double FadeSeconds = 0.02;
 constexpr double GainSeconds = 0.02;
 constexpr double ReleaseSeconds = 0.15;
+
+// Four times oversampled: the values a quarter, a half and three quarters of the way from one
+// sample to the next, from the four samples either side (a Hann-windowed sinc).
+constexpr int Taps = 8;
+constexpr int CentreTap = Taps / 2 - 1; // the sample the points follow
+struct Interpolator {
+    double weights[3][Taps];
+};
+
+Interpolator makeInterpolator() {
+    Interpolator f{};
+    constexpr double Pi = 3.14159265358979323846;
+    for (int phase = 0; phase < 3; ++phase) {
+        const double at = 0.25 * (phase + 1);
+        for (int tap = 0; tap < Taps; ++tap) {
+            const double u = at - (tap - CentreTap); // distance from sample tap
+            const double sinc = std::sin(Pi * u) / (Pi * u);
+            const double window = 0.5 + 0.5 * std::cos(Pi * u / (0.5 * Taps + 0.5));
+            f.weights[phase][tap] = sinc * window;
+        }
+        double sum = 0.0; // a steady level stays itself between samples
+        for (double w : f.weights[phase]) {
+            sum += w;
+        }
+        for (double& w : f.weights[phase]) {
+            w /= sum;
+        }
+    }
+    return f;
+}
+
+const Interpolator Between = makeInterpolator();
 
 // The clip's value at a position with 16 fractional bits, between two samples by a straight
 // line; past the end it is silence.
@@ -27,6 +61,16 @@ double sampleAt(const ClipView& clip, uint64_t position, bool wraps) {
     return a + (b - a) * fraction;
 }
 
+// A loop's value `elapsed` after its start, round and round.
+double loopSampleAt(const ClipView& clip, uint64_t elapsed) {
+    if (clip.length == 0) {
+        return 0.0;
+    }
+    const uint64_t length = static_cast<uint64_t>(clip.length);
+    const uint64_t within = ((elapsed >> FractionBits) % length) << FractionBits;
+    return sampleAt(clip, within | (elapsed & ((uint64_t{1} << FractionBits) - 1)), true);
+}
+
 double approach(double value, double target, double step) {
     if (value < target) {
         return value + step < target ? value + step : target;
@@ -39,7 +83,10 @@ double approach(double value, double target, double step) {
 Mixer::Mixer(int outputRate)
     : step((static_cast<uint64_t>(ClipRate) << FractionBits) / static_cast<uint64_t>(outputRate)),
       fadeStep(1.0 / (FadeSeconds * outputRate)), gainStep(1.0 / (GainSeconds * outputRate)),
-      releaseStep(1.0 / (ReleaseSeconds * outputRate)) {}
+      releaseStep(1.0 / (ReleaseSeconds * outputRate)) {
+    std::fill(std::begin(asked), std::end(asked), 1.0);
+    std::fill(std::begin(held), std::end(held), 1.0);
+}
 
 int Mixer::playingCount(int sound) const {
     int count = 0;
@@ -50,7 +97,9 @@ int Mixer::playingCount(int sound) const {
 }
 
 uint32_t Mixer::musicPosition(int loop) const {
-    return static_cast<uint32_t>(loops[loop].position >> FractionBits);
+    const Loop& l = loops[loop];
+    return l.bed.length == 0 ? 0
+                             : static_cast<uint32_t>((l.elapsed >> FractionBits) % l.bed.length);
 }
 
 // The voice a new sound takes, or -1 when it is dropped.
@@ -92,14 +141,27 @@ void Mixer::play(int sound, const ClipView& clip, const VoicePolicy& policy) {
     priorities[chosen] = policy.priority;
 }
 
-void Mixer::playMusic(int loop, const ClipView& clip) {
+void Mixer::playMusic(int loop, const ClipView& bed, const ClipView& lead) {
     if (loop < 0 || loop >= MusicLoops) {
         return;
     }
-    if (loops[loop].clip.samples != clip.samples) {
-        loops[loop] = Loop{clip, 0, 0.0};
+    Loop& l = loops[loop];
+    if (l.bed.samples != nullptr && l.bed.samples != bed.samples) {
+        l = Loop{}; // another loop in this place starts from its beginning
     }
-    currentLoop = clip.samples != nullptr && clip.length != 0 ? loop : -1;
+    l.bed = bed;
+    l.lead = lead;
+    currentLoop = bed.samples != nullptr && bed.length != 0 ? loop : -1;
+}
+
+void Mixer::forgetMusic(int loop) {
+    if (loop < 0 || loop >= MusicLoops) {
+        return;
+    }
+    loops[loop] = Loop{};
+    if (currentLoop == loop) {
+        currentLoop = -1;
+    }
 }
 
 void Mixer::stopMusic() {
@@ -137,25 +199,53 @@ double Mixer::nextMusic() {
         if (loop.gain == 0.0) {
             continue; // silent loops keep their place
         }
-        sum += loop.gain * sampleAt(loop.clip, loop.position, true);
-        loop.position += step;
-        const uint64_t end = static_cast<uint64_t>(loop.clip.length) << FractionBits;
-        if (loop.position >= end) {
-            loop.position -= end;
-        }
+        sum += loop.gain *
+               (loopSampleAt(loop.bed, loop.elapsed) + loopSampleAt(loop.lead, loop.elapsed));
+        loop.elapsed += step;
     }
     return sum;
 }
 
-// Never above the ceiling: a peak that would pass it lowers the gain at once, which then
-// recovers slowly.
-double Mixer::limit(double sample) {
-    limiterGain = approach(limiterGain, 1.0, releaseStep * (1.0 - limiterGain) + 1e-9);
-    const double magnitude = std::fabs(sample);
-    if (magnitude * limiterGain > Ceiling) {
-        limiterGain = Ceiling / magnitude;
+// The highest of the sample four before the newest and the three points after it, on either
+// channel.
+double Mixer::truePeakAt(int at) const {
+    double peak = std::max(std::fabs(pastLeft[(at - 4) & (History - 1)]),
+                           std::fabs(pastRight[(at - 4) & (History - 1)]));
+    for (const auto& weights : Between.weights) {
+        double left = 0.0;
+        double right = 0.0;
+        for (int tap = 0; tap < Taps; ++tap) {
+            const int slot = (at - 7 + tap) & (History - 1);
+            left += weights[tap] * pastLeft[slot];
+            right += weights[tap] * pastRight[slot];
+        }
+        peak = std::max({peak, std::fabs(left), std::fabs(right)});
     }
-    return sample * limiterGain;
+    return peak;
+}
+
+// Never above the ceiling, on the samples or between them: each frame asks for the gain that
+// keeps its peak under the ceiling; the gain held is the least asked for over the last Hold
+// frames, released slowly, and the gain applied is the average of the held gains over Hold
+// frames, which is at most what any frame it covers asked for, and moves without a step.
+void Mixer::limit(double& left, double& right) {
+    newest = (newest + 1) & (History - 1);
+    pastLeft[newest] = left;
+    pastRight[newest] = right;
+    const double peak = truePeakAt(newest);
+    const int at = (newest - 4) & (History - 1);
+    asked[at] = peak > Ceiling ? Ceiling / peak : 1.0;
+    double least = 1.0;
+    for (int i = 0; i < Hold; ++i) {
+        least = std::min(least, asked[(at - i) & (History - 1)]);
+    }
+    released = std::min(least, approach(released, 1.0, releaseStep * (1.0 - released) + 1e-9));
+    heldSum += released - held[(at - Hold) & (History - 1)];
+    held[at] = released;
+    const double applied = std::min(1.0, heldSum / Hold);
+    const int out = (at - (Hold - 1)) & (History - 1);
+    left = pastLeft[out] * applied;
+    right = pastRight[out] * applied;
 }
 
 void Mixer::mix(int16_t* stereo, int frames) {
@@ -166,10 +256,11 @@ void Mixer::mix(int16_t* stereo, int frames) {
     }
     for (int i = 0; i < frames; ++i) {
         gain = approach(gain, target, gainStep);
-        const double sum = (nextEffects() + nextMusic()) / FullScale;
-        const double out = limit(sum * gain);
-        const auto value = static_cast<int16_t>(std::lround(out * (FullScale - 1.0)));
-        stereo[2 * i] = value;
-        stereo[2 * i + 1] = value;
+        const double sum = (nextEffects() + nextMusic()) / FullScale * gain;
+        double left = sum;
+        double right = sum;
+        limit(left, right);
+        stereo[2 * i] = static_cast<int16_t>(std::lround(left * (FullScale - 1.0)));
+        stereo[2 * i + 1] = static_cast<int16_t>(std::lround(right * (FullScale - 1.0)));
     }
 }

@@ -22,19 +22,28 @@ struct VoicePolicy {
 class Mixer {
   public:
     static constexpr int Voices = 16;
-    static constexpr int MusicLoops = 4;
+    static constexpr int MusicLoops = 8;
     static constexpr int ClipRate = 48000;
-    // The loudest the output gets: -1 dBFS.
-    static constexpr double Ceiling = 0.8912509381337456;
+    // The loudest the output gets between its samples as well as on them: -1 dBTP, less a
+    // margin for the estimate of the peaks between samples and the rounding to 16 bits.
+    static constexpr double Ceiling = 0.8709635899560806; // -1.2 dBFS
+    // The limiter sees this far ahead, so the output comes that much later.
+    static constexpr int LimiterHold = 32;
+    static constexpr int LookAheadFrames = LimiterHold + 3;
 
     explicit Mixer(int outputRate = ClipRate);
 
     // Starts an effect; `sound` names it (for its policy), any small number.
     void play(int sound, const ClipView& clip, const VoicePolicy& policy);
-    // Plays loop `loop` (0 .. MusicLoops - 1), from where it was last left off. The loop
-    // playing before fades out and keeps its place.
-    void playMusic(int loop, const ClipView& clip);
+    // Plays loop `loop` (0 .. MusicLoops - 1), from where it was last left off: a bed and,
+    // over it, a lead of its own length (or none), both counted from the loop's start, so a
+    // lead that comes later still falls in step. The loop playing before fades out and keeps
+    // its place.
+    void playMusic(int loop, const ClipView& bed, const ClipView& lead = {});
     void stopMusic();
+    // Lets go of loop `loop`'s clips, for an owner that frees them: the loop is silent and starts
+    // from its beginning when it plays again.
+    void forgetMusic(int loop);
 
     // 0 .. 100; the gain follows the square of it, as loudness is heard.
     void setVolume(int percent);
@@ -48,7 +57,7 @@ class Mixer {
     int voiceSound(int voice) const { return voices[voice].sound; }
     uint64_t voiceStart(int voice) const { return voices[voice].started; }
     int playingCount(int sound) const;
-    // The position of a loop in its clip, in clip samples.
+    // The position of a loop in its bed, in clip samples.
     uint32_t musicPosition(int loop) const;
 
   private:
@@ -59,15 +68,18 @@ class Mixer {
         uint64_t started = 0;
     };
     struct Loop {
-        ClipView clip;
-        uint64_t position = 0;
-        double gain = 0.0; // fades toward 1 while current, toward 0 otherwise
+        ClipView bed;
+        ClipView lead;
+        uint64_t elapsed = 0; // clip samples since the loop started, 16 fractional bits
+        double gain = 0.0;    // fades toward 1 while current, toward 0 otherwise
     };
 
     int chooseVoice(int sound, const VoicePolicy& policy) const;
     double nextEffects();
     double nextMusic();
-    double limit(double sample);
+    // The sum of one output frame in, the limited frame LookAheadFrames earlier out.
+    void limit(double& left, double& right);
+    double truePeakAt(int newest) const;
 
     uint64_t step;      // clip samples per output frame, 16 fractional bits
     double fadeStep;    // per output frame: about 20 ms from silent to full
@@ -81,5 +93,15 @@ class Mixer {
     int volume = 100;
     bool isMuted = false;
     double gain = -1.0; // set straight to the target by the first mix
-    double limiterGain = 1.0;
+    // The limiter: the last frames in (a power of two of them), the gain each asked for, and
+    // what it was held and released to; the average of the last Hold of those is applied.
+    static constexpr int History = 64;
+    static constexpr int Hold = LimiterHold;
+    double pastLeft[History] = {};
+    double pastRight[History] = {};
+    double asked[History] = {};
+    double held[History] = {};
+    double heldSum = Hold;
+    double released = 1.0;
+    int newest = 0;
 };

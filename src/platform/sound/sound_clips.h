@@ -49,30 +49,40 @@ enum class Clip : uint8_t {
     Tally5,
     Tally6,
     NewBest,
-    MenuMusic, // loops: the title and the stage grid
-    PlayMusic, // loops: a stage in play
+    MenuMusic,  // loops: the title and the stage grid
+    TallyMusic, // the tally
+    StageBed1,  // a group of five stages: the bed, and the lead played over it
+    StageBed2,
+    StageBed3,
+    StageBed4,
+    StageLead1,
+    StageLead2,
+    StageLead3,
+    StageLead4,
 };
 
-constexpr int ClipCount = static_cast<int>(Clip::PlayMusic) + 1;
+constexpr int ClipCount = static_cast<int>(Clip::StageLead4) + 1;
 constexpr int RingSizes = 5;
 constexpr int ComboSteps = 8;
 constexpr int TallySteps = 6;
+constexpr int StageGroups = 4; // stages 1-5, 6-10, 11-15, 16-20 each have their music
 
 // Clips are mono, signed 16-bit, at this rate.
 constexpr int ClipSampleRate = 48000;
 
 // Every file name, without the .wav, indexed by Clip.
 constexpr const char* clipNames[ClipCount] = {
-    "shot",    "split1",  "split2",  "split3",  "split4",  "split5",   "burst1",  "burst2",
-    "burst3",  "burst4",  "burst5",  "vanish1", "vanish2", "vanish3",  "vanish4", "vanish5",
-    "resist1", "resist2", "resist3", "resist4", "resist5", "sparkhit", "crash",   "ready",
-    "go",      "clear",   "over",    "combo1",  "combo2",  "combo3",   "combo4",  "combo5",
-    "combo6",  "combo7",  "combo8",  "cursor",  "confirm", "tally1",   "tally2",  "tally3",
-    "tally4",  "tally5",  "tally6",  "newbest", "menu",    "play",
+    "shot",    "split1",  "split2",  "split3",  "split4",  "split5",    "burst1",  "burst2",
+    "burst3",  "burst4",  "burst5",  "vanish1", "vanish2", "vanish3",   "vanish4", "vanish5",
+    "resist1", "resist2", "resist3", "resist4", "resist5", "sparkhit",  "crash",   "ready",
+    "go",      "clear",   "over",    "combo1",  "combo2",  "combo3",    "combo4",  "combo5",
+    "combo6",  "combo7",  "combo8",  "cursor",  "confirm", "tally1",    "tally2",  "tally3",
+    "tally4",  "tally5",  "tally6",  "newbest", "menu",    "tallyloop", "stage1",  "stage2",
+    "stage3",  "stage4",  "lead1",   "lead2",   "lead3",   "lead4",
 };
 
 constexpr bool isMusic(Clip clip) {
-    return clip == Clip::MenuMusic || clip == Clip::PlayMusic;
+    return clip >= Clip::MenuMusic;
 }
 
 // The clip of size 1 to 5 in a family that starts at first; sizes outside take the nearest.

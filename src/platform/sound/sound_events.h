@@ -23,9 +23,13 @@ enum class SoundEvent : uint8_t {
     Confirm,    // a choice was made (leaving the title, starting a stage, leaving the tally)
     TallyRow,   // a row of the tally landed; detail: rows landed so far, 1 to 6
     NewBest,    // the tally reached a new best score
-    MenuMusic,  // the title and stage-select loop plays
-    PlayMusic,  // the playing loop plays (a clear or a game over silences it)
+    MenuMusic,  // the menus' music plays; detail: TallyMusicDetail for the tally's own
+    PlayMusic,  // a stage's music plays; detail: the stage, 0 .. 19 (a clear or a game over
+                // silences it)
 };
+
+// The detail of the tally's music cue; the title and the grid give 0.
+constexpr int16_t TallyMusicDetail = 1;
 
 struct SoundCue {
     SoundEvent event;

@@ -4,9 +4,11 @@
 
 namespace {
 
-// Music loops in the mixer.
+// Music loops in the mixer: each theme keeps its own place.
 constexpr int MenuLoop = 0;
-constexpr int PlayLoop = 1;
+constexpr int TallyLoop = 1;
+constexpr int FirstStageLoop = 2;
+constexpr int StagesAGroup = 5;
 
 // The shot repeats fast and may only ever replace itself; ring sounds overlap in fours; the
 // few big moments may take any lesser voice.
@@ -79,6 +81,24 @@ bool clipForCue(const SoundCue& cue, Clip& clip) {
     return false;
 }
 
+bool musicOf(const SoundCue& cue, Clip& bed, Clip& lead, int& loop) {
+    if (cue.event == SoundEvent::MenuMusic) {
+        const bool tally = cue.detail == TallyMusicDetail;
+        bed = tally ? Clip::TallyMusic : Clip::MenuMusic;
+        lead = bed;
+        loop = tally ? TallyLoop : MenuLoop;
+        return true;
+    }
+    if (cue.event == SoundEvent::PlayMusic) {
+        const int group = std::clamp(cue.detail / StagesAGroup, 0, StageGroups - 1);
+        bed = offset(Clip::StageBed1, group, StageGroups);
+        lead = offset(Clip::StageLead1, group, StageGroups);
+        loop = FirstStageLoop + group;
+        return true;
+    }
+    return false;
+}
+
 VoicePolicy policyOf(Clip clip) {
     if (clip == Clip::Shot) {
         return ShotVoices;
@@ -97,12 +117,11 @@ VoicePolicy policyOf(Clip clip) {
 }
 
 void SoundPlayer::play(const SoundCue& cue) {
-    if (cue.event == SoundEvent::MenuMusic) {
-        mixer.playMusic(MenuLoop, bank.clip(Clip::MenuMusic));
-        return;
-    }
-    if (cue.event == SoundEvent::PlayMusic) {
-        mixer.playMusic(PlayLoop, bank.clip(Clip::PlayMusic));
+    Clip bed{};
+    Clip lead{};
+    int loop = 0;
+    if (musicOf(cue, bed, lead, loop)) {
+        mixer.playMusic(loop, bank.clip(bed), lead == bed ? ClipView{} : bank.clip(lead));
         return;
     }
     if (cue.event == SoundEvent::StageClear || cue.event == SoundEvent::GameOver) {

@@ -8,6 +8,9 @@
 
 // The clip a cue plays; false for the music cues, which play loops instead.
 bool clipForCue(const SoundCue& cue, Clip& clip);
+// The music a cue plays: its bed, its lead (the bed again when it has none) and its loop in the
+// mixer; false for the cues that play effects.
+bool musicOf(const SoundCue& cue, Clip& bed, Clip& lead, int& loop);
 // How the clip shares the mixer's voices.
 VoicePolicy policyOf(Clip clip);
 
