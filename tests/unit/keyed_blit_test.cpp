@@ -93,3 +93,38 @@ TEST(KeyedBlit, RunsOfEveryLengthAreCopiedExactly) {
         EXPECT_EQ(target[static_cast<size_t>(n) + 3], Bg) << n;
     }
 }
+
+TEST(KeyedBlit, FixedCopiesCoverEachRunWithTheLargestSizeNotAboveIt) {
+    struct Case {
+        int length;
+        int size;                // pixels a copy
+        std::vector<int> starts; // columns of the run's copies, the run starting at column 2
+    };
+    const Case cases[] = {
+        {1, 1, {2}},   {2, 2, {2}},      {3, 2, {2, 3}},    {7, 4, {2, 5}},
+        {8, 8, {2}},   {15, 8, {2, 9}},  {16, 16, {2}},     {31, 16, {2, 17}},
+        {32, 32, {2}}, {37, 32, {2, 7}}, {64, 32, {2, 34}}, {70, 32, {2, 34, 40}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> row(static_cast<size_t>(c.length) + 4, 0);
+        for (int i = 0; i < c.length; ++i) {
+            row[static_cast<size_t>(i) + 2] = static_cast<uint16_t>(1 + i);
+        }
+        OpaqueRuns runs;
+        findOpaqueRuns(row.data(), c.length + 4, 1, runs);
+        for (int s = 0; s < FixedCopySizeCount; ++s) {
+            const std::vector<FixedCopy>& copies = runs.copies[s];
+            if (FixedCopySizes[s] != c.size) {
+                EXPECT_TRUE(copies.empty()) << c.length << " size " << FixedCopySizes[s];
+                continue;
+            }
+            ASSERT_EQ(copies.size(), c.starts.size()) << c.length;
+            for (size_t k = 0; k < copies.size(); ++k) {
+                EXPECT_EQ(copies[k].row, 0) << c.length;
+                EXPECT_EQ(copies[k].x, c.starts[k]) << c.length;
+                // The run's pixels start at 0 of the packed pixels, column 2 of the row.
+                EXPECT_EQ(copies[k].from, static_cast<uint32_t>(c.starts[k] - 2)) << c.length;
+            }
+        }
+    }
+}

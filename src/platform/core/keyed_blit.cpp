@@ -2,12 +2,38 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+void addFixedCopies(const OpaqueRun& run, int row, OpaqueRuns& out) {
+    int size = 0;
+    while (FixedCopySizes[size] > run.length) {
+        ++size;
+    }
+    const int pixels = FixedCopySizes[size];
+    auto add = [&](int at) {
+        out.copies[size].push_back(FixedCopy{static_cast<uint16_t>(row),
+                                             static_cast<uint16_t>(run.start + at),
+                                             run.offset + static_cast<uint32_t>(at)});
+    };
+    for (int at = 0; at + pixels < run.length; at += pixels) {
+        add(at);
+    }
+    add(run.length - pixels);
+}
+
+} // namespace
 
 void findOpaqueRuns(const uint16_t* pixels, int width, int height, OpaqueRuns& out) {
     out.rowFirst.assign(1, 0);
     out.runs.clear();
     out.pixels.clear();
+    for (std::vector<FixedCopy>& copies : out.copies) {
+        copies.clear();
+    }
+    out.fixedCopies = width <= UINT16_MAX + 1 && height <= UINT16_MAX + 1;
     for (int y = 0; y < height; ++y) {
         const uint16_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
         int x = 0;
@@ -23,6 +49,9 @@ void findOpaqueRuns(const uint16_t* pixels, int width, int height, OpaqueRuns& o
                 out.runs.push_back(
                     OpaqueRun{start, x - start, static_cast<uint32_t>(out.pixels.size())});
                 out.pixels.insert(out.pixels.end(), row + start, row + x);
+                if (out.fixedCopies) {
+                    addFixedCopies(out.runs.back(), y, out);
+                }
             }
         }
         out.rowFirst.push_back(static_cast<uint32_t>(out.runs.size()));
@@ -62,27 +91,38 @@ inline void copyRun(uint16_t* out, const uint16_t* in, size_t count) {
     }
 }
 
-// Every run of the rows, none cut by the rectangle.
-void blitWholeRows(const OpaqueRuns& runs, const BlitRect& from, uint16_t* target, int targetPitch,
-                   int x, int y) {
-    const OpaqueRun* run = runs.runs.data() + runs.rowFirst[static_cast<size_t>(from.top)];
-    const uint16_t* pixels = runs.pixels.data();
-    for (int row = 0; row < from.height; ++row) {
-        uint16_t* out = targetRow(target, targetPitch, y + row) + x;
-        const OpaqueRun* end =
-            runs.runs.data() + runs.rowFirst[static_cast<size_t>(from.top + row) + 1];
-        for (; run != end; ++run) {
-            copyRun(out + run->start, pixels + run->offset, static_cast<size_t>(run->length));
-        }
+// One list of copies of one size: a loop of the same copy every time, with no choice to make
+// for each run, which cost more than the copy when runs of every length came in turn.
+template <int Pixels>
+void makeCopies(const std::vector<FixedCopy>& copies, const uint16_t* pixels, uint16_t* target,
+                int targetPitch) {
+    for (const FixedCopy& copy : copies) {
+        std::memcpy(targetRow(target, targetPitch, copy.row) + copy.x, pixels + copy.from,
+                    static_cast<size_t>(Pixels) * 2);
     }
+}
+
+// The whole picture, none of it cut: every copy of each size. Within one picture no two runs
+// share a pixel, so the order of the copies does not matter.
+void blitWhole(const OpaqueRuns& runs, uint16_t* target, int targetPitch, int x, int y) {
+    uint16_t* origin = targetRow(target, targetPitch, y) + x;
+    const uint16_t* pixels = runs.pixels.data();
+    makeCopies<FixedCopySizes[0]>(runs.copies[0], pixels, origin, targetPitch);
+    makeCopies<FixedCopySizes[1]>(runs.copies[1], pixels, origin, targetPitch);
+    makeCopies<FixedCopySizes[2]>(runs.copies[2], pixels, origin, targetPitch);
+    makeCopies<FixedCopySizes[3]>(runs.copies[3], pixels, origin, targetPitch);
+    makeCopies<FixedCopySizes[4]>(runs.copies[4], pixels, origin, targetPitch);
+    makeCopies<FixedCopySizes[5]>(runs.copies[5], pixels, origin, targetPitch);
 }
 
 } // namespace
 
 void blitKeyed(const OpaqueRuns& runs, int sourceWidth, const BlitRect& from, uint16_t* target,
                int targetPitch, int x, int y) {
-    if (from.left == 0 && from.width == sourceWidth) {
-        blitWholeRows(runs, from, target, targetPitch, x, y);
+    const int sourceHeight = static_cast<int>(runs.rowFirst.size()) - 1;
+    if (runs.fixedCopies && from.left == 0 && from.top == 0 && from.width == sourceWidth &&
+        from.height == sourceHeight) {
+        blitWhole(runs, target, targetPitch, x, y);
         return;
     }
     const int right = from.left + from.width;

@@ -1,6 +1,7 @@
 // Copying rectangles of RGB565 pixels, plain or with black as the transparent colour. A keyed
-// picture is described once, when it is loaded, as the runs of opaque pixels on each row; a
-// keyed draw then copies only those runs, each with one memcpy.
+// picture is described once, when it is loaded, as the runs of opaque pixels on each row, and as
+// the copies of fixed size that write them; a keyed draw of whole rows makes those copies, one
+// cut at the sides copies the runs.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +15,28 @@ struct OpaqueRun {
     uint32_t offset;
 };
 
+// One copy of a fixed number of pixels, from pixels[from ..] of its OpaqueRuns to column x of
+// the picture's row.
+struct FixedCopy {
+    uint16_t row;
+    uint16_t x;
+    uint32_t from;
+};
+
+// The sizes of the fixed copies, in pixels, largest first.
+constexpr int FixedCopySizes[] = {32, 16, 8, 4, 2, 1};
+constexpr int FixedCopySizeCount = 6;
+
 // The runs of every row, row by row: row r's runs are runs[rowFirst[r] .. rowFirst[r + 1]).
+// The same runs as copies of fixed size, each size in a list of its own: a run of n pixels is
+// the largest size not above n, as many times as it takes to cover the run, the last one moved
+// back to end with it (so it may copy again a few pixels the one before did).
 struct OpaqueRuns {
     std::vector<uint32_t> rowFirst;
     std::vector<OpaqueRun> runs;
     std::vector<uint16_t> pixels;
+    std::vector<FixedCopy> copies[FixedCopySizeCount];
+    bool fixedCopies = false; // false for a picture too big for a copy's row and column
 };
 
 // Pixels seen as rows; pitch is in pixels.
