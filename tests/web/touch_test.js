@@ -6,7 +6,8 @@
 // first tap even where the browser lets only a gesture start it; the page does not scroll.
 // Held sideways, the controls sit beside the picture, a stage is cleared by touch with its
 // sound heard, and the run is kept as the stage's proof as a key run is. A sound the phone
-// would not start, or stopped later, starts with the next touch, key or click.
+// would not start, or stopped later, starts with the next touch, key or click. On sideways
+// phones of other shapes the pad and Fire cover at most the picture's edges.
 //
 // Usage: node touch_test.js RINGS_BINARY RUN_DIR WEB_DIR [SCREENSHOT_DIR]
 'use strict';
@@ -289,4 +290,33 @@ test('a sound that does not run is resumed by the next tap, key or click', async
   assert.strictEqual((await status(page)).scene, 'select', 'none of them moved the game');
   assert.deepStrictEqual(page.problems, []);
   await context.close();
+});
+
+// Sideways phones of other shapes: the pad and Fire stay a thumb's size and take the black
+// beside the picture, reaching over its edges only on the squarer screens. The widest strip
+// they may cover is worked out from the layout: at 667 x 375 the picture, 460 pixels wide at
+// the 345 the bar leaves, starts at 103.5, and the pad, 120 pixels at 12 from the edge, reaches
+// 132; Fire, 96 pixels at 16 from the right, starts 8.5 pixels inside the picture's right edge.
+const Sideways = [
+  { width: 844, height: 390, ratio: 3, pad: 0, fire: 0 },
+  { width: 932, height: 430, ratio: 3, pad: 0, fire: 0 },
+  { width: 667, height: 375, ratio: 2, pad: 28.5, fire: 8.5 },
+];
+
+test('held sideways, the pad and Fire sit beside the picture or over its edges only', async () => {
+  for (const shape of Sideways) {
+    const context = await browser.newContext({ ...Phone,
+      viewport: { width: shape.width, height: shape.height }, deviceScaleFactor: shape.ratio });
+    const page = await openPage(browser, server.url, context);
+    await page.evaluate(() => window.ringsReady);
+    const boxes = await page.evaluate(() => Object.fromEntries(['screen', 'pad', 'fire'].map((id) =>
+      [id, document.getElementById(id).getBoundingClientRect().toJSON()])));
+    const { screen, pad, fire } = boxes;
+    const name = shape.width + 'x' + shape.height + ' ' + JSON.stringify(boxes);
+    assert.ok(pad.width >= 120 && fire.width >= 96, name);
+    assert.ok(pad.left >= 0 && pad.bottom <= shape.height && fire.right <= shape.width, name);
+    assert.ok(Math.max(0, pad.right - screen.left) <= shape.pad + 0.5, name);
+    assert.ok(Math.max(0, screen.right - fire.left) <= shape.fire + 0.5, name);
+    await context.close();
+  }
 });
