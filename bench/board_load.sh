@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The board under load on loopback, bounded in time: 100 000 verified runs stored, then wrk
-# reads stage boards and submits runs at once; then verifications per second with 1, 2 and 4
-# verifier processes working through the submitted runs. For SQLite, PostgreSQL or both.
+# reads stage boards and submits runs at once; then verifications per second, and per
+# core-second of the verifiers' processor time, with 1, 2 and 4 verifier processes working
+# through the submitted runs; the host's steal time over each store's run. For SQLite,
+# PostgreSQL or both.
 #
 # Usage: bench/board_load.sh [sqlite|postgres|both] [SECONDS]   (default: both, 10)
+# BOARD_LOAD_KEEP=1 keeps the working directory (the logs, the databases) for a look after.
 # Needs wrk, sqlite3 and PostgreSQL 15; as root, the board and PostgreSQL run as nobody.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,7 +26,11 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     [ -d "$work/pg" ] && "${as_user[@]}" "$pg/pg_ctl" -D "$work/pg" -m fast -w stop >/dev/null 2>&1
-    rm -rf "$work"
+    if [ -n "${BOARD_LOAD_KEEP:-}" ]; then
+        echo "board_load: kept $work (board.log: one line a request)" >&2
+    else
+        rm -rf "$work"
+    fi
 }
 trap cleanup EXIT
 
@@ -82,6 +89,9 @@ steal_since() { # "STEAL TOTAL" read before
         'BEGIN { printf "%.1f", t ? 100 * s / t : -1 }'
 }
 
+# Processor ticks of a process and of the children it waited for (its replays).
+cpu_ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 + $14 + $15 }' "/proc/$1/stat"; }
+
 stats() { "${as_user[@]}" "$board" admin --db "$1" stats; }
 count() { # STATS_JSON KEY
     local rest=${1#*\""$2"\":}
@@ -121,8 +131,10 @@ measure() { # KIND DB
     kill "$board_pid"
     wait "$board_pid" || true
     echo "-- verifications of the submitted runs, $seconds s for each count of work processes"
+    local hz one=0
+    hz=$(getconf CLK_TCK)
     for workers in 1 2 4; do
-        local before after
+        local before after ticks=0 pid
         before=$(count "$(stats "$db")" pending)
         local started=()
         for _ in $(seq "$workers"); do
@@ -131,10 +143,15 @@ measure() { # KIND DB
             pids+=($!)
         done
         sleep "$seconds"
+        for pid in "${started[@]}"; do ticks=$((ticks + $(cpu_ticks "$pid"))); done
         kill "${started[@]}"
         wait "${started[@]}" 2>/dev/null || true
         after=$(count "$(stats "$db")" pending)
-        echo "$workers work processes: $(( (before - after) / seconds )) verifications/s ($((before - after)) in $seconds s)"
+        local done_=$((before - after))
+        [ "$workers" -eq 1 ] && one=$done_
+        awk -v w="$workers" -v n="$done_" -v s="$seconds" -v t="$ticks" -v hz="$hz" -v one="$one" \
+            'BEGIN { printf "%d work processes: %.1f verifications/s (%d in %d s), %.1f per core-second of the verifiers and their replays, %.2f x one process\n",
+                     w, n / s, n, s, t ? n * hz / t : 0, one ? n / one : 0 }'
     done
     echo "host steal time over the $kind run: $(steal_since "$started_ticks") %"
 }
