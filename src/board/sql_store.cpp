@@ -45,10 +45,7 @@ class SqlStore final : public Store {
 
     int64_t addPlayer(const std::string& name, const std::string& tokenHash, int64_t now) override {
         auto connection = pool.take();
-        const auto rows = connection->query(
-            "INSERT INTO players (name, token_hash, created) VALUES ($1, $2, $3) RETURNING id",
-            {name, tokenHash, now});
-        return integerOf(rows.at(0).at(0));
+        return insertPlayer(*connection, name, tokenHash, now);
     }
 
     std::optional<PlayerRecord> player(int64_t id) override {
@@ -229,15 +226,18 @@ class SqlStore final : public Store {
     }
 
   private:
+    static int64_t insertPlayer(Connection& connection, const std::string& name,
+                                const std::string& tokenHash, int64_t now) {
+        const auto rows = connection.query(
+            "INSERT INTO players (name, token_hash, created) VALUES ($1, $2, $3) RETURNING id",
+            {name, tokenHash, now});
+        return integerOf(rows.at(0).at(0));
+    }
+
     static std::pair<int64_t, int64_t> insertRun(Connection& connection, const NewRun& run) {
         int64_t player = run.player;
         if (!run.newName.empty()) {
-            player = integerOf(connection
-                                   .query("INSERT INTO players (name, token_hash, created) "
-                                          "VALUES ($1, $2, $3) RETURNING id",
-                                          {run.newName, run.newTokenHash, run.submitted})
-                                   .at(0)
-                                   .at(0));
+            player = insertPlayer(connection, run.newName, run.newTokenHash, run.submitted);
         }
         const SqlValue table = run.table.empty() ? SqlValue{} : SqlValue{run.table};
         const auto rows = connection.query(

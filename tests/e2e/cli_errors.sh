@@ -8,13 +8,10 @@
 set -u
 source "$(dirname "$0")/lib/checks.sh"
 
+require_binary "$1"
 rings=$(realpath "$1")
 run_dir=$(realpath "$2")
 source_dir=$(realpath "$3")
-if [ ! -x "$rings" ]; then
-    echo "FAIL: no rings binary at $1"
-    exit 1
-fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -8,27 +8,15 @@ set -u
 source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/lib/x_session.sh"
 
+require_binary "$1"
 rings=$(realpath "$1")
 run_dir=$(realpath "$2")
-if [ ! -x "$rings" ]; then
-    echo "FAIL: no rings binary at $1"
-    exit 1
-fi
-if ! command -v Xvfb >/dev/null; then
-    echo "SKIP: Xvfb is not installed; no X server to take away"
-    exit 77
-fi
+require_tools 77 "xvfb" Xvfb
+# As in sdl_window.sh: leaks of our own code are checked by the headless tests, not through the
+# window's libraries.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-tmp=$(mktemp -d)
-xvfb_pid=""
-game_pid=""
-cleanup() {
-    stop "$game_pid"
-    stop "$xvfb_pid"
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+begin_window_test lost
 
 frames_traced() { [ -f "$tmp/window.jsonl" ] && wc -l <"$tmp/window.jsonl" || echo 0; }
 in_stage() { [ "$(frames_traced)" -ge "$1" ]; }

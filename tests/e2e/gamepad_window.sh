@@ -18,18 +18,8 @@ pad_game=${RINGS_PAD_GAME:+$(realpath "$RINGS_PAD_GAME")}
     echo "FAIL: RINGS_PAD_GAME does not name the pad-driven game (${pad_game:-unset})"
     exit 1
 }
-for tool in Xvfb xdotool openbox; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (packages xvfb, xdotool, openbox)"
-        exit 77
-    fi
-done
-for tool in xwd convert xprop; do
-    command -v "$tool" >/dev/null 2>&1 || {
-        echo "FAIL: $tool is missing (packages x11-apps, imagemagick, x11-utils)"
-        exit 1
-    }
-done
+require_tools 77 "xvfb, xdotool, openbox" Xvfb xdotool openbox
+require_tools 1 "x11-apps, imagemagick, x11-utils" xwd convert xprop
 
 begin_window_test pad
 # The pipe closes first, so the game sees the end of its input; a failure keeps the trace.

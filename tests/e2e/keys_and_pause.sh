@@ -18,24 +18,12 @@ set -u
 source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/lib/x_session.sh"
 
+require_binary "$1"
 rings=$(realpath "$1")
 bmp_dir="$(realpath "$2")/bmp"
-[ -x "$rings" ] || {
-    echo "FAIL: no rings binary at $1"
-    exit 1
-}
-for tool in Xvfb xdotool openbox setxkbmap xset; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (packages xvfb, xdotool, openbox, x11-xkb-utils, x11-xserver-utils)"
-        exit 77
-    fi
-done
-for tool in xwd convert xprop timeout; do
-    command -v "$tool" >/dev/null 2>&1 || {
-        echo "FAIL: $tool is missing (packages x11-apps, imagemagick, x11-utils, coreutils)"
-        exit 1
-    }
-done
+require_tools 77 "xvfb, xdotool, openbox, x11-xkb-utils, x11-xserver-utils" \
+    Xvfb xdotool openbox setxkbmap xset
+require_tools 1 "x11-apps, imagemagick, x11-utils, coreutils" xwd convert xprop timeout
 
 begin_window_test keys
 

@@ -19,25 +19,12 @@ set -u
 source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/lib/x_session.sh"
 
+require_binary "$1"
 rings=$(realpath "$1")
 run_dir=$(realpath "$2")
 bmp_dir="$run_dir/bmp"
-if [ ! -x "$rings" ]; then
-    echo "FAIL: no rings binary at $1"
-    exit 1
-fi
-for tool in Xvfb xdotool openbox; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (packages xvfb, xdotool, openbox)"
-        exit 77
-    fi
-done
-for tool in xwd convert od timeout xprop; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: $tool is missing (packages x11-apps, imagemagick, coreutils, x11-utils)"
-        exit 1
-    fi
-done
+require_tools 77 "xvfb, xdotool, openbox" Xvfb xdotool openbox
+require_tools 1 "x11-apps, imagemagick, coreutils, x11-utils" xwd convert od timeout xprop
 
 begin_window_test shots
 

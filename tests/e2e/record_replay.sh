@@ -10,16 +10,10 @@ set -u
 source "$(dirname "$0")/lib/checks.sh"
 source "$(dirname "$0")/lib/x_session.sh"
 
+require_binary "$1"
 rings=$(realpath "$1")
 run_dir=$(realpath "$2")
-if [ ! -x "$rings" ]; then
-    echo "FAIL: no rings binary at $1"
-    exit 1
-fi
-if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "SKIP: Xvfb is not installed, so there is no window to record in"
-    exit 77
-fi
+require_tools 77 "xvfb" Xvfb
 
 work=$(mktemp -d)
 xvfb_pid=""

@@ -32,19 +32,9 @@ done
 # Leaks of our own code are checked by the headless tests.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-tmp=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-game_pid=""
 other_pid=""
-cleanup() {
-    stop "$game_pid"
-    stop "$other_pid"
-    stop "$wm_pid"
-    stop "$xvfb_pid"
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+before_stop() { stop "$other_pid"; }
+begin_window_test window
 
 
 # A fresh working directory for each run, holding the bitmaps and nothing else.

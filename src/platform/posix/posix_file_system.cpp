@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/core/directory_chain.h"
 #include "platform/core/file_system.h"
 
 namespace {
@@ -142,24 +143,10 @@ std::string executableDirectory() {
 }
 
 bool makePrivateDirectories(const std::string& directory) {
-    if (directory.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    for (size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
-        const std::string prefix = directory.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-    }
-    if (!isDirectory(directory)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
+    return makeDirectoryChain(directory, directory.find('/', 1), "/",
+                              [](const std::string& prefix) {
+                                  return ::mkdir(prefix.c_str(), 0700) == 0 || errno == EEXIST;
+                              });
 }
 
 std::string roamingDataDirectory() {

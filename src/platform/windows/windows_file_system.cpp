@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cwctype>
 
+#include "platform/core/directory_chain.h"
 #include "platform/core/file_system.h"
 #include "platform/windows/windows_unicode.h"
 
@@ -216,26 +217,14 @@ std::string executableDirectory() {
 }
 
 bool makePrivateDirectories(const std::string& directory) {
-    if (directory.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    for (size_t separator = firstMadeSeparator(directory);;
-         separator = directory.find_first_of("/\\", separator + 1)) {
-        const std::string prefix = directory.substr(0, separator);
-        if (!prefix.empty() && CreateDirectoryW(widened(prefix).c_str(), nullptr) == 0 &&
-            GetLastError() != ERROR_ALREADY_EXISTS) {
+    return makeDirectoryChain(
+        directory, firstMadeSeparator(directory), "/\\", [](const std::string& prefix) {
+            if (prefix.empty() || CreateDirectoryW(widened(prefix).c_str(), nullptr) != 0 ||
+                GetLastError() == ERROR_ALREADY_EXISTS) {
+                return true;
+            }
             return failWithLastError();
-        }
-        if (separator == std::string::npos) {
-            break;
-        }
-    }
-    if (!isDirectory(directory)) {
-        errno = ENOTDIR;
-        return false;
-    }
-    return true;
+        });
 }
 
 std::string roamingDataDirectory() {

@@ -99,8 +99,9 @@ openbox_ready() {
 
 # begin_window_test NAME: the set-up every window test shares (with checks.sh sourced). tmp is
 # scratch, removed at exit; shots is $RINGS_E2E_ARTIFACTS, or a directory of our own kept only
-# when a check failed, for what a failure is read from. At exit the script's own before_stop
-# runs if it has one, then game_pid, wm_pid and xvfb_pid are stopped.
+# when a check failed and something was put there, for what a failure is read from. At exit
+# the script's own before_stop runs if it has one, then game_pid, wm_pid and xvfb_pid are
+# stopped.
 begin_window_test() {
     tmp=$(mktemp -d)
     if [ -n "${RINGS_E2E_ARTIFACTS:-}" ]; then
@@ -126,10 +127,10 @@ end_window_test() {
     stop "$xvfb_pid"
     rm -rf "$tmp"
     if [ "$keep_shots" -eq 0 ]; then
-        if [ "${failures:-0}" -eq 0 ]; then
-            rm -rf "$shots"
-        else
+        if [ "${failures:-0}" -ne 0 ] && [ -n "$(ls -A "$shots")" ]; then
             echo "screenshots, recordings and traces kept in $shots"
+        else
+            rm -rf "$shots"
         fi
     fi
 }
