@@ -1,14 +1,10 @@
 #include "app/run_observers.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-
 #include "app/recorder.h"
 #include "app/snapshot_files.h"
 #include "app/trace.h"
 #include "platform/core/display.h"
+#include "platform/core/startup_report.h"
 
 void TraceObserver::frameRan(uint64_t frame, const Scene* scene) {
     trace.writeFrame(frame, scene);
@@ -39,11 +35,5 @@ void FirstFrameReport::frameRan(uint64_t frame, const Scene*) {
     if (frame != 0) {
         return;
     }
-    const char* report = std::getenv("RINGS_REPORT_FIRST_FRAME");
-    if (report != nullptr && std::strcmp(report, "1") == 0) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        std::fprintf(stderr, "rings: first frame presented at %lld.%09ld\n",
-                     static_cast<long long>(now.tv_sec), now.tv_nsec);
-    }
+    reportStartupMoment("first frame presented");
 }

@@ -147,11 +147,15 @@ fi
 xdotool key Escape
 finish "window without a window manager" Escape
 
-# --- SIGTERM (as from a session ending) closes the window the normal way.
-start_game sigterm --window
+# --- SIGTERM (as from a session ending) closes the window the normal way. The run also says
+# its start-up moments, in order, as RINGS_REPORT_FIRST_FRAME=1 asks.
+RINGS_REPORT_FIRST_FRAME=1 start_game sigterm --window
 find_window && expect_running "SIGTERM run" >/dev/null
 kill -TERM "$game_pid"
 finish "SIGTERM run" SIGTERM
+moments=$(sed -n 's/^rings: \(.*\) at [0-9]*\.[0-9]\{9\}$/\1/p' "$work/stderr.txt" | tr '\n' ,)
+[ "$moments" = "video starting,video started,first frame presented," ] ||
+    fail "start-up report: moments '$moments' (stderr: $(head -c 300 "$work/stderr.txt"))"
 
 # --- With a window manager: full screen on the desktop's resolution.
 start_openbox "$tmp/openbox.log" || fail "openbox did not start: $(tail -n 3 "$tmp/openbox.log")"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <utility>
 
+#include "platform/core/startup_report.h"
 #include "platform/sdl/sdl_display_loss.h"
 
 namespace {
@@ -85,17 +85,6 @@ std::string whyNoDisplay() {
     return why + ")";
 }
 
-// For start-up timing, beside the first frame's report: a moment on the clock a launcher can read.
-void reportStartupMark(const char* what) {
-    const char* report = std::getenv("RINGS_REPORT_FIRST_FRAME");
-    if (report != nullptr && std::strcmp(report, "1") == 0) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        std::fprintf(stderr, "rings: %s at %lld.%09ld\n", what, static_cast<long long>(now.tv_sec),
-                     now.tv_nsec);
-    }
-}
-
 // The game takes no text, so it needs no compose table; Xlib would otherwise parse the locale's
 // (thousands of lines, some 20 ms of the start) while SDL opens its input method. A table the
 // player chose stays in force.
@@ -118,7 +107,7 @@ bool SdlScreen::openWindow(std::string& error) {
     // would run unseen.
     chooseVideoDrivers();
     skipComposeTable();
-    reportStartupMark("video starting");
+    reportStartupMoment("video starting");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         const bool userChose = std::getenv("SDL_VIDEODRIVER") != nullptr;
         error =
@@ -126,7 +115,7 @@ bool SdlScreen::openWindow(std::string& error) {
         return false;
     }
     sdlStarted = true;
-    reportStartupMark("video started");
+    reportStartupMoment("video started");
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && isInvisibleDriver(driver) && !driverRequested(driver)) {
         error = whyNoDisplay();
