@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "app/decimal.h"
-#include "app/unique_handles.h"
+#include "platform/core/unique_handles.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/unique_handles.h"
 #include "platform/core/file_system.h"
+#include "platform/core/unique_handles.h"
 
 class OutputFile {
   public:

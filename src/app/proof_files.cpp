@@ -7,9 +7,9 @@
 #include "app/atomic_file.h"
 #include "app/best_scores.h"
 #include "app/data_paths.h"
-#include "app/unique_handles.h"
 #include "platform/core/file_system.h"
 #include "platform/core/quoted.h"
+#include "platform/core/unique_handles.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "app/decimal.h"
-#include "app/unique_handles.h"
 #include "platform/core/file_system.h"
 #include "platform/core/quoted.h"
+#include "platform/core/unique_handles.h"
 
 namespace {
 

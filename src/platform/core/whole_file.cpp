@@ -7,25 +7,9 @@
 #include <utility>
 
 #include "platform/core/file_system.h"
+#include "platform/core/unique_handles.h"
 
 namespace {
-
-// The descriptor of one read, closed however the read ends.
-class ReadFd {
-  public:
-    explicit ReadFd(int fd) : fd(fd) {}
-    ReadFd(const ReadFd&) = delete;
-    ReadFd& operator=(const ReadFd&) = delete;
-    ~ReadFd() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    int get() const { return fd; }
-
-  private:
-    int fd;
-};
 
 std::string systemReason(int error) {
     return error == ENOENT ? "no such file" : std::strerror(error);
@@ -37,7 +21,7 @@ bool readWholeFile(const std::string& fileName, size_t maxBytes, std::vector<uin
                    std::string& error) {
     bytes.clear();
     // Non-blocking, so a FIFO in the file's place is refused below instead of hanging the game.
-    const ReadFd fd(openForReading(fileName));
+    const UniqueFd fd(openForReading(fileName));
     if (fd.get() < 0) {
         error = systemReason(errno);
         return false;
