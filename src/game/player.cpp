@@ -93,7 +93,7 @@ void GameScene::crashShip() {
     score /= 2;
     state = Crash;
     stateTimer = 0;
-    raiseSound(SoundEvent::Crash);
+    raiseSound(SoundEvent::Crash, 0, playerX);
     for (int i = 0; i < DebrisPieces; ++i) {
         // Two draws per piece, x first; -150..150 fits int16.
         debrisX[i] = static_cast<int16_t>(nextRandom() % DebrisSpread - 150);

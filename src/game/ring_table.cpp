@@ -114,7 +114,7 @@ void GameScene::collideShip() {
         if (ringX[slot] - reach <= playerX && playerX <= ringX[slot] + reach &&
             ringY[slot] - reach <= playerY && playerY <= ringY[slot] + reach) {
             if (ringType[slot] == Spark) {
-                raiseSound(SoundEvent::SparkHit);
+                raiseSound(SoundEvent::SparkHit, 0, playerX);
             }
             crashShip();
             return;

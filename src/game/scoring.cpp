@@ -63,7 +63,7 @@ void GameScene::hitRing(int16_t slot) {
     case 1:
     case 4: {
         const Burst burst = burstOf(type, size);
-        raiseSound(burst.pieceType == Spark ? SoundEvent::Burst : SoundEvent::Split, size);
+        raiseSound(burst.pieceType == Spark ? SoundEvent::Burst : SoundEvent::Split, size, x);
         // splitSpeed holds 1..4, so the speed fits int16 whichever way it points.
         const int16_t vx = static_cast<int16_t>(burst.direction * splitSpeed[burst.pieceSize]);
         if (burst.pieceType == Spark) {
@@ -79,13 +79,13 @@ void GameScene::hitRing(int16_t slot) {
         break;
     }
     case 2:
-        raiseSound(SoundEvent::Vanish, size);
+        raiseSound(SoundEvent::Vanish, size, x);
         scoreHit(); // destroyed outright
         break;
     case 3:
         // Shrugs the hit off: the same ring moves on, only from another slot. In a full table
         // there is no slot for the copy and the ring is gone.
-        raiseSound(SoundEvent::Resist, size);
+        raiseSound(SoundEvent::Resist, size, x);
         spawnRing(x, y, ringVX[slot], ringVY[slot], size, type);
         break;
     default:

@@ -36,9 +36,9 @@ void GameScene::fireShot() {
     // The ship is at most at x 620, so the nose is at most 644.
     shotX[shotCursor] = static_cast<int16_t>(playerX + NoseOffset);
     shotY[shotCursor] = playerY;
+    raiseSound(SoundEvent::Shot, 0, shotX[shotCursor]);
     shotCount = static_cast<int16_t>(shotCount + 1); // below 20 before
     shotCursor = nextShotSlot(shotCursor);
-    raiseSound(SoundEvent::Shot);
 }
 
 void GameScene::removeShot(int16_t slot) {

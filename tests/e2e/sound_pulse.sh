@@ -70,8 +70,12 @@ record() {
 
 # play INDEX SCRIPT: the script in a window of its own X server, its sound into sink runINDEX,
 # recorded; the headless run of the same script beside it.
+# It runs in a subshell of its own, so its recorder and server are not local: the trap that
+# stops them runs when the subshell exits, after the function has returned.
 play() {
-    local work="$tmp/run$1" recorded xvfb_pid=""
+    local work="$tmp/run$1"
+    recorded=""
+    xvfb_pid=""
     mkdir -p "$work/headless"
     ln -s "$run_dir/bmp" "$work/bmp"
     ln -s "$run_dir/sound" "$work/sound"

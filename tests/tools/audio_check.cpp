@@ -53,13 +53,15 @@ std::vector<int16_t> readStereo(const char* path) {
     return stereo;
 }
 
+// One channel of what both speakers play: each frame's louder side.
 std::vector<int16_t> readLeft(const char* path) {
     const std::vector<int16_t> stereo = readStereo(path);
-    std::vector<int16_t> left;
+    std::vector<int16_t> louder;
     for (size_t i = 0; i < stereo.size(); i += 2) {
-        left.push_back(stereo[i]);
+        const bool left = std::abs(stereo[i]) >= std::abs(stereo[i + 1]);
+        louder.push_back(left ? stereo[i] : stereo[i + 1]);
     }
-    return left;
+    return louder;
 }
 
 std::vector<Block> blocksOf(const std::vector<int16_t>& samples) {

@@ -255,6 +255,37 @@ TEST(Mixer, LimiterHoldsThePeaksBetweenTheSamples) {
     }
 }
 
+// A voice's place between the speakers keeps its power (the squares of the two gains add up to
+// 2, worked out as 2 cos^2 + 2 sin^2 of the angle), its speed shortens or stretches it, and its
+// gain scales it.
+TEST(Mixer, AVoiceHasItsPlaceItsSpeedAndItsGain) {
+    struct Case {
+        VoiceShape shape;
+        int left;
+        int right;
+        int lastFrame; // the last output frame that still sounds
+    };
+    // pan 0.5: an angle of 3/8 of a half turn; sqrt 2 cos 67.5 = 0.5412, sqrt 2 sin 67.5 = 1.3066
+    const Case cases[] = {
+        {{0.0, 1.0, 1.0}, 1000, 1000, 999},  {{-1.0, 1.0, 1.0}, 1414, 0, 999},
+        {{1.0, 1.0, 1.0}, 0, 1414, 999},     {{0.5, 1.0, 1.0}, 541, 1307, 999},
+        {{-0.5, 1.0, 0.5}, 653, 271, 999},   {{0.0, 2.0, 1.0}, 1000, 1000, 499},
+        {{0.0, 0.5, 1.0}, 1000, 1000, 1999},
+    };
+    Level clip(1000, 1000);
+    for (const Case& c : cases) {
+        Mixer mixer;
+        mixer.play(1, clip.view(), Effect, c.shape);
+        std::vector<int16_t> stereo(2 * static_cast<size_t>(Late + 2100));
+        mixer.mix(stereo.data(), Late + 2100);
+        EXPECT_NEAR(stereo[2 * (Late + 100)], c.left, 1) << c.shape.pan << " " << c.shape.speed;
+        EXPECT_NEAR(stereo[2 * (Late + 100) + 1], c.right, 1) << c.shape.pan;
+        const int last = Late + c.lastFrame;
+        EXPECT_NE(stereo[2 * last] + stereo[2 * last + 1], 0) << c.shape.speed;
+        EXPECT_EQ(stereo[2 * (last + 1)] + stereo[2 * (last + 1) + 1], 0) << c.shape.speed;
+    }
+}
+
 // At 44.1 kHz a clip lasts as long as at 48 kHz: 48000 clip samples take 44100 frames.
 TEST(Mixer, OtherOutputRateKeepsTheDuration) {
     Mixer mixer(44100);

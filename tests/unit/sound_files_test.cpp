@@ -282,6 +282,36 @@ TEST(SoundPlayer, EachCuePlaysItsClip) {
     EXPECT_FALSE(clipForCue({SoundEvent::PlayMusic, 0}, clip));
 }
 
+// Where a cue sounds follows its x: the left edge half way to the left speaker, the middle in
+// the middle, the right edge half way right, a cue of no place in the middle. The fast repeaters
+// change a little from one playing to the next, five in turn; the rest never do.
+TEST(SoundPlayer, EffectsSitByTheirPlaceAndRepeatersVaryInTurn) {
+    struct Place {
+        int16_t x;
+        double pan;
+    };
+    const Place places[] = {{0, -0.5}, {160, -0.25}, {320, 0.0}, {640, 0.5}, {NoPlace, 0.0}};
+    for (const Place& p : places) {
+        const SoundCue cue{SoundEvent::Split, 3, p.x};
+        EXPECT_DOUBLE_EQ(shapeOf(cue, Clip::Split3, 0).pan, p.pan) << p.x;
+    }
+    // 10^(-0.8/20), 10^(-0.4/20), 10^(-1.2/20), 10^(-0.2/20), as the table rounds them.
+    const double gains[] = {1.0, 0.912, 0.955, 0.871, 0.977, 1.0};
+    const double speeds[] = {1.0, 1.012, 0.988, 1.006, 0.994, 1.0};
+    for (uint32_t playing = 0; playing < 6; ++playing) {
+        for (Clip clip : {Clip::Shot, Clip::Resist2, Clip::SparkHit}) {
+            const VoiceShape shape = shapeOf({SoundEvent::Shot, 0, 320}, clip, playing);
+            EXPECT_DOUBLE_EQ(shape.gain, gains[playing]) << clipNames[static_cast<int>(clip)];
+            EXPECT_DOUBLE_EQ(shape.speed, speeds[playing]) << playing;
+        }
+        for (Clip clip : {Clip::Crash, Clip::Combo3, Clip::Cursor, Clip::StageClear}) {
+            const VoiceShape shape = shapeOf({SoundEvent::Crash, 0, 320}, clip, playing);
+            EXPECT_DOUBLE_EQ(shape.gain, 1.0) << clipNames[static_cast<int>(clip)];
+            EXPECT_DOUBLE_EQ(shape.speed, 1.0) << clipNames[static_cast<int>(clip)];
+        }
+    }
+}
+
 // The shot is the only sound that may never take another's voice.
 TEST(SoundPlayer, OnlyTheShotGivesWayToEverything) {
     const int shot = policyOf(Clip::Shot).priority;

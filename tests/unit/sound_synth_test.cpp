@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -93,6 +94,96 @@ double loudestAt(const std::vector<int16_t>& s) {
     return static_cast<double>(bestStart) / Rate;
 }
 
+// The spectrum's power at bin b of n samples (n a power of two), from a table of one turn.
+struct Spectrum {
+    explicit Spectrum(int n) : n(n), turn(static_cast<size_t>(n)) {
+        for (int i = 0; i < n; ++i) {
+            turn[static_cast<size_t>(i)] = 2.0 * synth::Pi * i / n;
+        }
+    }
+    double power(const std::vector<double>& x, int bin) const {
+        double re = 0.0;
+        double im = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double angle = turn[static_cast<size_t>((bin * i) & (n - 1))];
+            re += x[static_cast<size_t>(i)] * std::cos(angle);
+            im -= x[static_cast<size_t>(i)] * std::sin(angle);
+        }
+        return re * re + im * im;
+    }
+    int n;
+    std::vector<double> turn;
+};
+
+// A 4-term Blackman-Harris window: its sidelobes lie under -92 dB, its main lobe within four
+// bins either side.
+std::vector<double> windowed(const std::vector<double>& s, size_t from, int n) {
+    std::vector<double> x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * synth::Pi * i / n;
+        const double w =
+            0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
+        x[static_cast<size_t>(i)] = s[from + static_cast<size_t>(i)] * w;
+    }
+    return x;
+}
+
+double energyOf(const std::vector<double>& x) {
+    double e = 0.0;
+    for (double v : x) {
+        e += v * v;
+    }
+    return e;
+}
+
+double toDb(double ratio) {
+    return 10.0 * std::log10(std::max(ratio, 1e-30));
+}
+
+// The share of a steady tone's energy that lies off its harmonics, in dB: what folds back from
+// above half the sampling rate. 8192 samples of it windowed; the energy within six bins of each
+// harmonic below 24 kHz is the tone's, the rest of the whole (Parseval: the bins' powers add up
+// to n times the samples' energy, half of it in the bins below n/2) is aliasing.
+double aliasDb(synth::Wave wave, double hz) {
+    constexpr int N = 8192;
+    synth::Tone t;
+    t.wave = wave;
+    t.startHz = hz;
+    t.endHz = hz;
+    t.seconds = 0.3;
+    t.level = 0.5;
+    synth::Signal s;
+    synth::addTone(s, 0, t);
+    const std::vector<double> x = windowed(s, 2000, N);
+    const Spectrum spectrum(N);
+    double harmonics = 0.0;
+    for (int k = 1; k * hz < Rate / 2.0; ++k) {
+        const int centre = static_cast<int>(std::lround(k * hz * N / Rate));
+        for (int bin = std::max(1, centre - 6); bin <= std::min(N / 2 - 1, centre + 6); ++bin) {
+            harmonics += spectrum.power(x, bin);
+        }
+    }
+    return toDb(1.0 - 2.0 * harmonics / (N * energyOf(x)));
+}
+
+// The share of a clip's energy above `hz`, in dB: 1024-sample windows, half overlapping.
+double energyAboveDb(const std::vector<int16_t>& clip, double hz) {
+    constexpr int N = 1024;
+    const std::vector<double> s(clip.begin(), clip.end());
+    const Spectrum spectrum(N);
+    const int first = static_cast<int>(hz * N / Rate);
+    double above = 0.0;
+    double whole = 0.0;
+    for (size_t from = 0; from + N <= s.size(); from += N / 2) {
+        const std::vector<double> x = windowed(s, from, N);
+        whole += N * energyOf(x) / 2.0;
+        for (int bin = first; bin < N / 2; ++bin) {
+            above += spectrum.power(x, bin);
+        }
+    }
+    return toDb(above / whole);
+}
+
 std::string nameOf(Clip clip) {
     return clipNames[static_cast<int>(clip)];
 }
@@ -116,9 +207,25 @@ TEST(SoundClips, MusicLoopsAreWholeBars) {
     }
 }
 
+// How unlike a loop is to itself turned by `shift` samples: the RMS of the difference over the
+// RMS of the loop (0: the same; two unrelated signals of one level: about 1.4).
+double unlikeness(const std::vector<int16_t>& loop, size_t shift) {
+    double difference = 0.0;
+    double whole = 0.0;
+    for (size_t i = 0; i < loop.size(); ++i) {
+        const double d = static_cast<double>(loop[i]) - loop[(i + shift) % loop.size()];
+        difference += d * d;
+        whole += static_cast<double>(loop[i]) * loop[i];
+    }
+    return std::sqrt(difference / whole);
+}
+
 // A stage's bed and lead play together from the stage's start; the pair is back where it began
 // only after a whole number of both, 8 x 13 = 104 bars (199.68 s): a stage played for three
-// minutes never hears its music repeat. And no two groups share a bed or a lead.
+// minutes never hears its music repeat. That holds only if neither comes round sooner: a bed
+// turned by half its length, and a lead by any whole number of bars, differs from itself by
+// more than half its level (a bed whose halves shared their chords differed by 0.2, its hats'
+// noise alone). And no two groups share a bed or a lead.
 TEST(SoundClips, AStagesMusicRepeatsOnlyAfterThreeMinutes) {
     constexpr size_t ThreeMinutes = 180 * 48000;
     for (int group = 0; group < StageGroups; ++group) {
@@ -132,6 +239,13 @@ TEST(SoundClips, AStagesMusicRepeatsOnlyAfterThreeMinutes) {
         }
         EXPECT_EQ(together, 104 * Bar) << group;
         EXPECT_GT(together, ThreeMinutes) << group;
+        const auto& bedLoop = render(static_cast<Clip>(static_cast<int>(Clip::StageBed1) + group));
+        EXPECT_GT(unlikeness(bedLoop, bed / 2), 0.5) << group;
+        const auto& leadLoop =
+            render(static_cast<Clip>(static_cast<int>(Clip::StageLead1) + group));
+        for (size_t bars = 1; bars < 13; ++bars) {
+            EXPECT_GT(unlikeness(leadLoop, bars * Bar), 0.5) << group << " " << bars;
+        }
         for (int other = 0; other < group; ++other) {
             EXPECT_NE(render(static_cast<Clip>(static_cast<int>(Clip::StageBed1) + group)),
                       render(static_cast<Clip>(static_cast<int>(Clip::StageBed1) + other)));
@@ -258,12 +372,23 @@ TEST(SoundClips, RingOutcomesAreToldApart) {
     }
 }
 
-// Bigger rings sound lower, in every family.
+// Bigger rings sound lower, in every family: the pitch under the hiss, counted as zero crossings
+// after two low-passes at 1.2 kHz (the split's noise burst is the same at every size, and with
+// band-limited squares it outweighs a step of pitch in the plain count).
 TEST(SoundClips, RingSoundsFallWithSize) {
+    auto pitchOf = [](Clip clip) {
+        synth::Signal s(render(clip).begin(), render(clip).end());
+        synth::lowPass(s, 1200.0);
+        synth::lowPass(s, 1200.0);
+        int crossings = 0;
+        for (size_t i = 1; i < s.size(); ++i) {
+            crossings += (s[i - 1] < 0.0) != (s[i] < 0.0) ? 1 : 0;
+        }
+        return static_cast<double>(crossings) * Rate / static_cast<double>(s.size());
+    };
     for (Clip family : {Clip::Split1, Clip::Burst1, Clip::Vanish1, Clip::Resist1}) {
         for (int size = 1; size < RingSizes; ++size) {
-            EXPECT_GT(zeroCrossingsPerSecond(render(clipOfSize(family, size))),
-                      zeroCrossingsPerSecond(render(clipOfSize(family, size + 1))))
+            EXPECT_GT(pitchOf(clipOfSize(family, size)), pitchOf(clipOfSize(family, size + 1)))
                 << nameOf(clipOfSize(family, size));
         }
     }
@@ -324,4 +449,29 @@ TEST(SoundSynth, MathematicsAgreeWithKnownValues) {
     EXPECT_NEAR(synth::noteHz(12), 880.0, 1e-9);
     EXPECT_NEAR(synth::noteHz(-9), 261.6255653005986, 1e-9); // middle C
     EXPECT_NEAR(synth::decibels(-20), 0.1, 1e-12);
+}
+
+// The oscillators make no alias: a steady triangle, square or saw keeps all but -80 dB of its
+// energy on its own harmonics, from a bass to the top of a chain's climb (worked out on the
+// spectrum, not the recipe). Their steps softened over a sample (polyBLEP) left -23 to -46 dB.
+TEST(SoundSynth, OscillatorsFoldNothingBack) {
+    struct Case {
+        synth::Wave wave;
+        double hz;
+    };
+    const Case cases[] = {
+        {synth::Wave::Square, 1318.5}, {synth::Wave::Saw, 1318.5}, {synth::Wave::Triangle, 1318.5},
+        {synth::Wave::Square, 3520.0}, {synth::Wave::Saw, 110.0},  {synth::Wave::Saw, 5274.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_LE(aliasDb(c.wave, c.hz), -80.0) << static_cast<int>(c.wave) << " at " << c.hz;
+    }
+}
+
+// The bright clips keep nothing above 18 kHz but the 16-bit rounding: the chain's climbs, GO and
+// the game over, which had -25 to -36 dB of their energy up to 24 kHz.
+TEST(SoundClips, BrightClipsStopAtEighteenKilohertz) {
+    for (Clip clip : {Clip::Combo1, Clip::Combo4, Clip::Combo8, Clip::Go, Clip::GameOver}) {
+        EXPECT_LE(energyAboveDb(render(clip), 18000.0), -60.0) << nameOf(clip);
+    }
 }

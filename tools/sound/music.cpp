@@ -44,8 +44,10 @@ struct StageTheme {
     double drums; // how hard the kit plays, 0..1
 };
 
+// No bed repeats its chords within its eight bars, or its four-bar half would come round with
+// the lead's thirteen after 52 bars (100 s) instead of 104.
 constexpr StageTheme StageThemes[StageGroups] = {
-    {{Am, Am, F, G, Am, Am, F, G}, 0, Wave::Square, 11, 0.7},
+    {{Am, Am, F, G, Am, F, Dm, Em}, 0, Wave::Square, 11, 0.7},
     {{Dm, Dm, Bb, C, Dm, Bb, C, C}, 5, Wave::Triangle, 23, 0.8},
     {{Em, C, Am, Em, Em, C, Dm, Em}, 7, Wave::Saw, 37, 0.9},
     {{Am, G, F, Em, Am, G, F, G}, 0, Wave::Square, 53, 1.0},

@@ -16,36 +16,83 @@ double smoothStep(double x) {
     return t * t * (3.0 - 2.0 * t);
 }
 
-// Wave shapes over one turn of phase, 0 <= phase < 1. Steps are softened over one sample
-// (polyBLEP) so the square and the saw do not alias into hiss.
-double polyBlep(double phase, double step) {
-    if (phase < step) {
-        const double t = phase / step;
-        return t + t - t * t - 1.0;
-    }
-    if (phase > 1.0 - step) {
-        const double t = (phase - 1.0) / step;
-        return t * t + t + t + 1.0;
-    }
-    return 0.0;
+// A wave is the sum of its harmonics up to HarmonicsFull, those above fading out by
+// HarmonicsNone, so nothing above what 48 kHz holds is made and nothing folds back as an alias;
+// the fade keeps a gliding tone from clicking as a harmonic comes or goes. Tones lower than
+// HarmonicsNone / MostHarmonics (9 Hz) keep only their first MostHarmonics.
+constexpr double HarmonicsFull = 12000.0;
+constexpr double HarmonicsNone = 18000.0;
+constexpr int MostHarmonics = 2048;
+
+// 1/k and 1/k^2, the amplitudes of the saw's and square's harmonics and of the triangle's.
+struct Reciprocals {
+    double first[MostHarmonics + 1];
+    double second[MostHarmonics + 1];
+};
+
+const Reciprocals& reciprocals() {
+    static const Reciprocals table = [] {
+        Reciprocals r{};
+        for (int k = 1; k <= MostHarmonics; ++k) {
+            r.first[k] = 1.0 / k;
+            r.second[k] = 1.0 / (static_cast<double>(k) * k);
+        }
+        return r;
+    }();
+    return table;
 }
 
-double waveAt(Wave wave, double phase, double step) {
-    switch (wave) {
-    case Wave::Sine:
-        return sineOfTurns(phase);
-    case Wave::Triangle:
-        return phase < 0.5 ? 4.0 * phase - 1.0 : 3.0 - 4.0 * phase;
-    case Wave::Square: {
-        double value = phase < 0.5 ? 1.0 : -1.0;
-        double shifted = phase + 0.5;
-        shifted -= std::floor(shifted);
-        return value + polyBlep(phase, step) - polyBlep(shifted, step);
+double harmonicWeight(double hz) {
+    return 1.0 - smoothStep((hz - HarmonicsFull) / (HarmonicsNone - HarmonicsFull));
+}
+
+// sum over k = first, first + step, ... below HarmonicsNone of weight(k hz) amplitude[k] f(k x),
+// where f(first x) = now and f((first - step) x) = before, and f((k + step) x) = twice times
+// f(k x) - f((k - step) x) (twice: 2 cos(step x)), as sines and cosines of multiples follow.
+double harmonicSum(double now, double before, double twice, int first, int step, double hz,
+                   const double* amplitude) {
+    const int last = std::min(MostHarmonics, static_cast<int>(HarmonicsNone / hz));
+    const int full = std::min(last, static_cast<int>(HarmonicsFull / hz));
+    double sum = 0.0;
+    int k = first;
+    for (; k <= full; k += step) {
+        sum += amplitude[k] * now;
+        const double next = twice * now - before;
+        before = now;
+        now = next;
     }
-    case Wave::Saw:
-        return 2.0 * phase - 1.0 - polyBlep(phase, step);
+    for (; k <= last && k * hz < HarmonicsNone; k += step) {
+        sum += harmonicWeight(k * hz) * amplitude[k] * now;
+        const double next = twice * now - before;
+        before = now;
+        now = next;
     }
-    return 0.0;
+    return sum;
+}
+
+// The triangle, square and saw of one turn of phase (0 <= phase < 1) at hz: from -1 rising for
+// the triangle and the saw, +1 for the first half of the square. Their series: the triangle
+// -8/pi^2 sum cos(k x)/k^2 and the square 4/pi sum sin(k x)/k over odd k, the saw
+// -2/pi sum sin(k x)/k over every k.
+double bandLimited(Wave wave, double phase, double hz) {
+    const Reciprocals& r = reciprocals();
+    if (wave == Wave::Saw) {
+        const double sine = sineOfTurns(phase);
+        const double cosine = sineOfTurns(phase + 0.25);
+        return -2.0 / Pi * harmonicSum(sine, 0.0, 2.0 * cosine, 1, 1, hz, r.first);
+    }
+    if (wave == Wave::Square) {
+        const double sine = sineOfTurns(phase);
+        const double twice = 2.0 * (1.0 - 2.0 * sine * sine); // 2 cos 2x
+        return 4.0 / Pi * harmonicSum(sine, -sine, twice, 1, 2, hz, r.first);
+    }
+    const double cosine = sineOfTurns(phase + 0.25);
+    const double twice = 2.0 * (2.0 * cosine * cosine - 1.0);
+    return -8.0 / (Pi * Pi) * harmonicSum(cosine, cosine, twice, 1, 2, hz, r.second);
+}
+
+double waveAt(Wave wave, double phase, double hz) {
+    return wave == Wave::Sine ? sineOfTurns(phase) : bandLimited(wave, phase, hz);
 }
 
 // The slot of sample `index` in out, growing out or wrapping round it; -1 when cut.
@@ -84,10 +131,13 @@ double sineOfTurns(double turns) {
     }
     const double x = 2.0 * Pi * u; // 0 .. pi/2
     const double x2 = x * x;
-    // Taylor series of sin to x^15, in Horner form.
+    // Taylor series of sin to x^15, in Horner form, each step's 1 / (k (k - 1)) worked out
+    // when compiling (IEEE division rounds alike everywhere).
+    constexpr double Steps[] = {1.0 / (15 * 14), 1.0 / (13 * 12), 1.0 / (11 * 10), 1.0 / (9 * 8),
+                                1.0 / (7 * 6),   1.0 / (5 * 4),   1.0 / (3 * 2)};
     double sum = 1.0;
-    for (int k = 15; k >= 3; k -= 2) {
-        sum = 1.0 - sum * x2 / (k * (k - 1));
+    for (double step : Steps) {
+        sum = 1.0 - sum * x2 * step;
     }
     return sign * x * sum;
 }
@@ -133,17 +183,21 @@ double Noise::next() {
     return static_cast<double>(state) / 2147483648.0 - 1.0;
 }
 
-double envelopeAt(const Envelope& envelope, int i, int n) {
-    const int attack = samplesFor(envelope.attack);
-    const int hold = samplesFor(envelope.hold);
-    const int release = samplesFor(envelope.release);
+EnvelopeWalk::EnvelopeWalk(const Envelope& envelope, int n)
+    : attack(samplesFor(envelope.attack)), hold(samplesFor(envelope.hold)),
+      release(samplesFor(envelope.release)), n(n),
+      fallFactor(envelope.decay > 0.0 ? expOf(-1.0 / (envelope.decay * SampleRate)) : 1.0) {}
+
+double EnvelopeWalk::next() {
     double gain = attack > 0 && i < attack ? smoothStep(static_cast<double>(i) / attack) : 1.0;
-    if (envelope.decay > 0.0 && i > attack + hold) {
-        gain *= expOf(-(i - attack - hold) / (envelope.decay * SampleRate));
+    if (i > attack + hold) {
+        fall *= fallFactor;
+        gain *= fall;
     }
     if (release > 0 && i >= n - release) {
         gain *= smoothStep(static_cast<double>(n - i) / release);
     }
+    ++i;
     return gain;
 }
 
@@ -153,15 +207,16 @@ void addTone(Signal& out, int at, const Tone& tone, bool wrap) {
     double hz = tone.startHz;
     double phase = 0.0;
     double wobble = 0.0;
+    EnvelopeWalk envelope(tone.envelope, n);
     for (int i = 0; i < n; ++i) {
         const int slot = slotOf(out, at + i, wrap);
+        const double gain = envelope.next();
         // Without vibrato the pitch is hz exactly, so the costly sine is skipped.
         const double bent =
             tone.vibratoDepth == 0.0 ? hz : hz * (1.0 + tone.vibratoDepth * sineOfTurns(wobble));
         const double step = bent / SampleRate;
         if (slot >= 0) {
-            out[slot] +=
-                tone.level * envelopeAt(tone.envelope, i, n) * waveAt(tone.wave, phase, step);
+            out[slot] += tone.level * gain * waveAt(tone.wave, phase, bent);
         }
         phase += step;
         phase -= std::floor(phase);
@@ -179,15 +234,17 @@ void addNoise(Signal& out, int at, const NoiseBurst& burst, bool wrap) {
     double hz = start;
     double low = 0.0;
     double band = 0.0;
+    EnvelopeWalk envelope(burst.envelope, n);
     for (int i = 0; i < n; ++i) {
         const double f = 2.0 * sineOfTurns(hz / (2.0 * SampleRate));
         const double high = noise.next() - low - burst.resonance * band;
         band += f * high;
         low += f * band;
+        const double gain = envelope.next();
         const int slot = slotOf(out, at + i, wrap);
         if (slot >= 0) {
             const double value = burst.lowPass ? low : band * burst.resonance;
-            out[slot] += burst.level * envelopeAt(burst.envelope, i, n) * value;
+            out[slot] += burst.level * gain * value;
         }
         hz *= factor;
     }

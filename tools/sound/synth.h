@@ -59,8 +59,22 @@ struct Tone {
     double vibratoDepth = 0.0;
 };
 
-// The envelope's gain at sample i of a note n samples long.
-double envelopeAt(const Envelope& envelope, int i, int n);
+// The envelope's gain sample after sample over a note n samples long; the fall is a running
+// product, one exponential a note rather than one a sample.
+class EnvelopeWalk {
+  public:
+    EnvelopeWalk(const Envelope& envelope, int n);
+    double next();
+
+  private:
+    int attack;
+    int hold;
+    int release;
+    int n;
+    int i = 0;
+    double fallFactor; // per sample; 1 for none
+    double fall = 1.0;
+};
 
 // Adds the tone starting at sample `at`. With wrap, what runs past the end continues at the
 // start, as a loop needs; otherwise it is cut (and the buffer is grown to hold it).

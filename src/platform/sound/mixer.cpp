@@ -71,6 +71,20 @@ double loopSampleAt(const ClipView& clip, uint64_t elapsed) {
     return sampleAt(clip, within | (elapsed & ((uint64_t{1} << FractionBits) - 1)), true);
 }
 
+// Equal power: the two gains' squares add up to 2 wherever the sound is, so it is as loud
+// everywhere; the centre gives each speaker the whole of it, an edge (-1, +1) one speaker alone.
+void panGains(double pan, double& left, double& right) {
+    if (pan == 0.0) {
+        left = 1.0;
+        right = 1.0;
+        return;
+    }
+    constexpr double QuarterTurn = 1.57079632679489661923;
+    const double angle = (std::clamp(pan, -1.0, 1.0) + 1.0) * 0.5 * QuarterTurn;
+    left = std::sqrt(2.0) * std::cos(angle);
+    right = std::sqrt(2.0) * std::sin(angle);
+}
+
 double approach(double value, double target, double step) {
     if (value < target) {
         return value + step < target ? value + step : target;
@@ -129,7 +143,8 @@ int Mixer::chooseVoice(int sound, const VoicePolicy& policy) const {
     return lowerOldest != -1 ? lowerOldest : ownOldest;
 }
 
-void Mixer::play(int sound, const ClipView& clip, const VoicePolicy& policy) {
+void Mixer::play(int sound, const ClipView& clip, const VoicePolicy& policy,
+                 const VoiceShape& shape) {
     if (clip.samples == nullptr || clip.length == 0 || policy.maxVoices < 1) {
         return;
     }
@@ -137,7 +152,13 @@ void Mixer::play(int sound, const ClipView& clip, const VoicePolicy& policy) {
     if (chosen == -1) {
         return;
     }
-    voices[chosen] = Voice{clip, 0, sound, ++playCount};
+    double left = 1.0;
+    double right = 1.0;
+    panGains(shape.pan, left, right);
+    const auto speed = static_cast<uint64_t>(
+        std::llround(static_cast<double>(step) * std::clamp(shape.speed, 0.5, 2.0)));
+    voices[chosen] =
+        Voice{clip, 0, sound, ++playCount, speed, shape.gain * left, shape.gain * right};
     priorities[chosen] = policy.priority;
 }
 
@@ -176,19 +197,19 @@ void Mixer::setMuted(bool muted) {
     isMuted = muted;
 }
 
-double Mixer::nextEffects() {
-    double sum = 0.0;
+void Mixer::nextEffects(double& left, double& right) {
     for (Voice& voice : voices) {
         if (voice.sound == -1) {
             continue;
         }
-        sum += sampleAt(voice.clip, voice.position, false);
-        voice.position += step;
+        const double value = sampleAt(voice.clip, voice.position, false);
+        left += value * voice.left;
+        right += value * voice.right;
+        voice.position += voice.step;
         if ((voice.position >> FractionBits) >= voice.clip.length) {
             voice = Voice{};
         }
     }
-    return sum;
 }
 
 double Mixer::nextMusic() {
@@ -256,9 +277,12 @@ void Mixer::mix(int16_t* stereo, int frames) {
     }
     for (int i = 0; i < frames; ++i) {
         gain = approach(gain, target, gainStep);
-        const double sum = (nextEffects() + nextMusic()) / FullScale * gain;
-        double left = sum;
-        double right = sum;
+        const double music = nextMusic();
+        double left = music;
+        double right = music;
+        nextEffects(left, right);
+        left *= gain / FullScale;
+        right *= gain / FullScale;
         limit(left, right);
         stereo[2 * i] = static_cast<int16_t>(std::lround(left * (FullScale - 1.0)));
         stereo[2 * i + 1] = static_cast<int16_t>(std::lround(right * (FullScale - 1.0)));

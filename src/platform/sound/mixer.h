@@ -19,6 +19,14 @@ struct VoicePolicy {
     int priority = 0;
 };
 
+// How one playing of a clip sounds: its place from the left speaker (-1) to the right (+1), its
+// speed (1: as written; a little faster sounds a little higher) and its gain.
+struct VoiceShape {
+    double pan = 0.0;
+    double speed = 1.0;
+    double gain = 1.0;
+};
+
 class Mixer {
   public:
     static constexpr int Voices = 16;
@@ -34,7 +42,8 @@ class Mixer {
     explicit Mixer(int outputRate = ClipRate);
 
     // Starts an effect; `sound` names it (for its policy), any small number.
-    void play(int sound, const ClipView& clip, const VoicePolicy& policy);
+    void play(int sound, const ClipView& clip, const VoicePolicy& policy,
+              const VoiceShape& shape = {});
     // Plays loop `loop` (0 .. MusicLoops - 1), from where it was last left off: a bed and,
     // over it, a lead of its own length (or none), both counted from the loop's start, so a
     // lead that comes later still falls in step. The loop playing before fades out and keeps
@@ -66,6 +75,9 @@ class Mixer {
         uint64_t position = 0; // in clip samples, 16 fractional bits
         int sound = -1;
         uint64_t started = 0;
+        uint64_t step = 0; // clip samples per output frame, 16 fractional bits
+        double left = 1.0;
+        double right = 1.0;
     };
     struct Loop {
         ClipView bed;
@@ -75,7 +87,7 @@ class Mixer {
     };
 
     int chooseVoice(int sound, const VoicePolicy& policy) const;
-    double nextEffects();
+    void nextEffects(double& left, double& right);
     double nextMusic();
     // The sum of one output frame in, the limited frame LookAheadFrames earlier out.
     void limit(double& left, double& right);

@@ -28,9 +28,9 @@ static_assert(sizeof(eventNames) / sizeof(eventNames[0]) ==
 
 } // namespace
 
-void raiseSound(SoundEvent event, int16_t detail) {
+void raiseSound(SoundEvent event, int16_t detail, int16_t x) {
     if (queued < SoundQueueSize) {
-        queue[queued++] = SoundCue{event, detail};
+        queue[queued++] = SoundCue{event, detail, x};
     }
 }
 

@@ -31,9 +31,14 @@ enum class SoundEvent : uint8_t {
 // The detail of the tally's music cue; the title and the grid give 0.
 constexpr int16_t TallyMusicDetail = 1;
 
+// Where on the screen's width a cue happens, for its place between the speakers; NoPlace for
+// the cues that belong to no spot (music, menus, the banners).
+constexpr int16_t NoPlace = -1;
+
 struct SoundCue {
     SoundEvent event;
     int16_t detail;
+    int16_t x = NoPlace;
 };
 
 // Room for the cues of one frame. At most 20 shots hit in a frame, and the other cues of a
@@ -41,7 +46,7 @@ struct SoundCue {
 constexpr int SoundQueueSize = 64;
 
 // Called by the game where things happen.
-void raiseSound(SoundEvent event, int16_t detail = 0);
+void raiseSound(SoundEvent event, int16_t detail = 0, int16_t x = NoPlace);
 
 // The name in the sound log: "shot", "split-4", "combo-20", "tally-3", "music-menu", ...
 void appendSoundName(std::string& out, const SoundCue& cue);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/constants.h"
+
 namespace {
 
 // Music loops in the mixer: each theme keeps its own place.
@@ -99,6 +101,34 @@ bool musicOf(const SoundCue& cue, Clip& bed, Clip& lead, int& loop) {
     return false;
 }
 
+namespace {
+
+// Half way to either speaker at the screen's edges: the field stays wide, nothing leaves a
+// speaker silent.
+constexpr double PanWidth = 0.5;
+// In turn: speeds within about a quarter of a semitone, gains within 1.2 dB.
+constexpr VoiceShape Variations[] = {
+    {0.0, 1.0, 1.0},     {0.0, 1.012, 0.912}, {0.0, 0.988, 0.955},
+    {0.0, 1.006, 0.871}, {0.0, 0.994, 0.977},
+};
+constexpr uint32_t VariationCount = sizeof(Variations) / sizeof(Variations[0]);
+
+bool varies(Clip clip) {
+    return clip == Clip::Shot || clip == Clip::SparkHit ||
+           (clip >= Clip::Split1 && clip <= Clip::Resist5);
+}
+
+} // namespace
+
+VoiceShape shapeOf(const SoundCue& cue, Clip clip, uint32_t playing) {
+    VoiceShape shape = varies(clip) ? Variations[playing % VariationCount] : VoiceShape{};
+    if (cue.x != NoPlace) {
+        constexpr double Half = ScreenWidth / 2.0;
+        shape.pan = std::clamp((cue.x - Half) / Half, -1.0, 1.0) * PanWidth;
+    }
+    return shape;
+}
+
 VoicePolicy policyOf(Clip clip) {
     if (clip == Clip::Shot) {
         return ShotVoices;
@@ -129,6 +159,7 @@ void SoundPlayer::play(const SoundCue& cue) {
     }
     Clip clip{};
     if (clipForCue(cue, clip)) {
-        mixer.play(static_cast<int>(clip), bank.clip(clip), policyOf(clip));
+        const VoiceShape shape = shapeOf(cue, clip, playings[static_cast<int>(clip)]++);
+        mixer.play(static_cast<int>(clip), bank.clip(clip), policyOf(clip), shape);
     }
 }

@@ -14,6 +14,12 @@ bool musicOf(const SoundCue& cue, Clip& bed, Clip& lead, int& loop);
 // How the clip shares the mixer's voices.
 VoicePolicy policyOf(Clip clip);
 
+// Where between the speakers a cue sounds, from its x on the screen, and for the effects that
+// repeat fast (the shot, ring sounds, a spark) a small change of pitch and level from one
+// playing to the next, taken in turn from a short table: the sound stays a function of the cues
+// alone, so of the run, and draws on no random generator.
+VoiceShape shapeOf(const SoundCue& cue, Clip clip, uint32_t playing);
+
 class SoundPlayer {
   public:
     SoundPlayer(const SoundBank& bank, Mixer& mixer) : bank(bank), mixer(mixer) {}
@@ -22,4 +28,5 @@ class SoundPlayer {
   private:
     const SoundBank& bank;
     Mixer& mixer;
+    uint32_t playings[ClipCount] = {}; // how often each clip has played
 };
