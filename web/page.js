@@ -53,7 +53,10 @@
   const canvas = document.getElementById('screen');
   const card = document.getElementById('card');
   const cardText = document.getElementById('cardText');
-  const context = canvas.getContext('2d', { alpha: false });
+  // WebGL when the browser has it (web/present.js); index.html?present=2d keeps to the 2D canvas.
+  const presenter = window.ringsPresenter(canvas,
+    new URLSearchParams(window.location.search).get('present'));
+  canvas.dataset.present = presenter.kind;
 
   let module = null;
   let resolveReady;
@@ -97,10 +100,6 @@
     }
   }
 
-  function show(bytes, width, height) {
-    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, width * height * 4);
-    context.putImageData(new ImageData(pixels, width, height), 0, 0);
-  }
 
   // --- Keys, gamepads, focus ---------------------------------------------------------------
 
@@ -740,7 +739,10 @@
     nextEvent() {
       return events.length > 0 ? events.shift() : -1;
     },
-    show,
+    // The back buffer as it is for WebGL, else widened to RGBA by the game.
+    takesRgb565: presenter.rgb565,
+    show565: (pixels, pitch, width, height) => presenter.show565(pixels, pitch, width, height),
+    show: (bytes, width, height) => presenter.show(bytes, width, height),
     sample: sampleButtons,
     storeScores(bytes) {
       storeScores(bytes);

@@ -14,6 +14,11 @@ EM_JS(void, webCloseDisplay, (), { Module.page.closeDisplay(); });
 EM_JS(void, webWindowClosed, (), { Module.page.windowClosed(); });
 EM_JS(void, webHideCursor, (), { Module.page.hideCursor(); });
 EM_JS(int, webNextEvent, (), { return Module.page.nextEvent(); });
+EM_JS(int, webTakesRgb565, (), { return Module.page.takesRgb565 ? 1 : 0; });
+EM_JS(void, webShow565, (const uint16_t* pixels, int pitch, int width, int height), {
+    const at = pixels >> 1;
+    Module.page.show565(HEAPU16.subarray(at, at + pitch * height), pitch, width, height);
+});
 EM_JS(void, webShow, (const uint32_t* rgba, int width, int height), {
     Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
@@ -60,14 +65,20 @@ bool WebBackend::openDisplay(int w, int h, std::string& error) {
     }
     width = w;
     height = h;
-    rgba = std::make_unique<uint32_t[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
     carded.open(w, h);
+    if (webTakesRgb565() != 0) {
+        rgba.reset(); // the page takes the back buffer as it is
+        return true;
+    }
+    rgba = std::make_unique<uint32_t[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
     rgbaTable(); // built now rather than in the first frame
     return true;
 }
 
 void WebBackend::closeDisplay() {
     webCloseDisplay();
+    width = 0;
+    height = 0;
     rgba.reset();
     carded.close();
 }
@@ -132,11 +143,17 @@ void WebBackend::setCard(Card shown) {
 }
 
 void WebBackend::show(ShownPicture picture) {
-    const uint16_t* pixels = picture.pixels;
-    const int pitchPixels = picture.pitchPixels;
+    if (width == 0) {
+        return; // no display open
+    }
     if (!rgba) {
+        webShow565(picture.pixels, picture.pitchPixels, width, height);
         return;
     }
+    showWidened(picture.pixels, picture.pitchPixels);
+}
+
+void WebBackend::showWidened(const uint16_t* pixels, int pitchPixels) {
     const auto& table = rgbaTable();
     uint32_t* out = rgba.get();
     for (int y = 0; y < height; ++y) {

@@ -62,6 +62,8 @@ class WebBackend : public Backend,
     // The card over the picture from now on, shown at once over the last picture.
     void setCard(Card shown);
     void show(ShownPicture picture);
+    // For a page without WebGL: the picture widened to RGBA here.
+    void showWidened(const uint16_t* pixels, int pitchPixels);
 
     uint32_t clock = 0;
     uint64_t taken = 0;
@@ -69,6 +71,6 @@ class WebBackend : public Backend,
     void (*toggleMute)() = nullptr;
     int width = 0;
     int height = 0;
-    std::unique_ptr<uint32_t[]> rgba; // the picture as the canvas takes it
+    std::unique_ptr<uint32_t[]> rgba; // the picture widened, when the page takes RGBA
     CardedPicture carded;
 };

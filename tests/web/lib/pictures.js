@@ -23,17 +23,23 @@ function decodeSnapshot(base64) {
   return rgb;
 }
 
-// What the canvas holds now, as RGB triples.
-async function canvasPicture(page) {
-  const base64 = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+// What the canvas (the game's, unless another id is given) holds now, as RGB triples: copied
+// onto a 2D canvas of its size to be read, whether it is drawn with WebGL or in 2D.
+async function canvasPicture(page, id = 'screen') {
+  const base64 = await page.evaluate((canvasId) => {
+    const canvas = document.getElementById(canvasId);
+    const copy = document.createElement('canvas');
+    copy.width = canvas.width;
+    copy.height = canvas.height;
+    const context = copy.getContext('2d', { willReadFrequently: true });
+    context.drawImage(canvas, 0, 0);
+    const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = '';
     for (let i = 0; i < rgba.length; i += 4) {
       binary += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
     }
     return btoa(binary);
-  });
+  }, id);
   return new Uint8Array(Buffer.from(base64, 'base64'));
 }
 

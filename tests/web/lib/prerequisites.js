@@ -34,9 +34,9 @@ function need(files) {
 }
 
 function webFiles(webDir) {
-  return ['index.html', 'page.css', 'page.js', 'sizing.js', 'touch.js', 'load.js', 'rings.js',
-    'rings.wasm.gz', 'rings.data.gz', 'sound-worker.js', 'rings-sound.js', 'rings-sound.wasm',
-    'proofs.js', 'board.js', 'watch.js', 'board.css'].map((name) =>
+  return ['index.html', 'page.css', 'page.js', 'sizing.js', 'touch.js', 'load.js', 'present.js',
+    'rings.js', 'rings.wasm.gz', 'rings.data.gz', 'sound-worker.js', 'rings-sound.js',
+    'rings-sound.wasm', 'proofs.js', 'board.js', 'watch.js', 'board.css'].map((name) =>
     [path.join(webDir, name), 'the page is not built: run scripts/web.sh']);
 }
 
