@@ -405,7 +405,7 @@
     const outcome = module._ringsRunSlot(slotClock(game.due));
     const done = performance.now();
     if (outcome === SlotFrame) {
-      frameTimes.push({ at: now, work: done - now });
+      frameTimes.push({ at: now, work: done - now, frame: Number(module._ringsFrameCount()) });
       if (frameTimes.length > FrameHistory) {
         frameTimes.shift();
       }
@@ -526,7 +526,7 @@
   window.ringsSoundState = function () {
     return sound.context ? sound.context.state : null;
   };
-  // Work and start of the last frames, for the page's benchmark.
+  // Start, work and number (from 1) of the last frames, for the page's benchmark.
   window.ringsFrameTimes = function () {
     return frameTimes.slice();
   };
