@@ -1,5 +1,5 @@
 # The icon: an SVG, PNGs and a Windows .ico drawn by our own tool from the shapes the window
-# icon uses.
+# icon uses, and the browser page's two PNGs in icon/page/ (scripts/web.sh copies them).
 set(RINGS_ICON_DIR ${CMAKE_BINARY_DIR}/icon)
 add_executable(make_icon tools/make_icon.cpp tools/icon/png.cpp tools/icon/deflate.cpp
     tools/icon/ico.cpp tools/icon/svg.cpp)
@@ -11,5 +11,11 @@ add_custom_command(
     COMMAND make_icon ${RINGS_ICON_DIR}
     DEPENDS make_icon
     COMMENT "Drawing the icon")
-add_custom_target(rings_icon ALL DEPENDS ${RINGS_ICON_DIR}/rings.svg)
+add_custom_command(
+    OUTPUT ${RINGS_ICON_DIR}/page/icon-192.png ${RINGS_ICON_DIR}/page/icon-512.png
+    COMMAND make_icon --page ${RINGS_ICON_DIR}/page
+    DEPENDS make_icon
+    COMMENT "Drawing the page's icons")
+add_custom_target(rings_icon ALL
+    DEPENDS ${RINGS_ICON_DIR}/rings.svg ${RINGS_ICON_DIR}/page/icon-192.png)
 

@@ -1,5 +1,6 @@
 // Writes the game's icon into the directory given: rings.svg, rings.png at every size of the
-// desktop's icon theme as SIZExSIZE/rings.png, and rings.ico for Windows.
+// desktop's icon theme as SIZExSIZE/rings.png, and rings.ico for Windows; or, with --page, the
+// browser page's icon-192.png and icon-512.png, the sizes an installed web app is shown at.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr int PngSizes[] = {48, 256};
+constexpr int PageSizes[] = {192, 512};
 
 bool writeFile(const std::string& path, const void* data, size_t size) {
     if (!writeGeneratedFile(path, data, size)) {
@@ -37,16 +39,34 @@ bool makeDirectory(const std::string& path) {
     return true;
 }
 
+bool writePng(const std::string& path, int size) {
+    const std::vector<uint8_t> png = encodePng(paintIcon(size), size, size);
+    return writeFile(path, png.data(), png.size());
+}
+
+int writePageIcons(const std::string& directory) {
+    for (int size : PageSizes) {
+        if (!writePng(directory + "/icon-" + std::to_string(size) + ".png", size)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icon DIRECTORY\n");
+    const bool page = argc == 3 && std::strcmp(argv[1], "--page") == 0;
+    if (argc != 2 && !page) {
+        std::fprintf(stderr, "usage: make_icon [--page] DIRECTORY\n");
         return 2;
     }
-    const std::string directory = argv[1];
+    const std::string directory = argv[argc - 1];
     if (!makeDirectory(directory)) {
         return 1;
+    }
+    if (page) {
+        return writePageIcons(directory);
     }
     const std::string svg = iconSvg();
     if (!writeFile(directory + "/rings.svg", svg.data(), svg.size())) {
@@ -55,8 +75,7 @@ int main(int argc, char** argv) {
     for (int size : PngSizes) {
         const std::string sized =
             directory + "/" + std::to_string(size) + "x" + std::to_string(size);
-        const std::vector<uint8_t> png = encodePng(paintIcon(size), size, size);
-        if (!makeDirectory(sized) || !writeFile(sized + "/rings.png", png.data(), png.size())) {
+        if (!makeDirectory(sized) || !writePng(sized + "/rings.png", size)) {
             return 1;
         }
     }

@@ -7,6 +7,9 @@
   const StorageKey = 'rings.pref.dat';
   const FramePeriod = 30; // milliseconds, as on the desktop
   const GameDir = '/rings'; // holds bmp/ and pref.dat, the game's usual layout
+  // The README's command, run from the source tree.
+  const ServeHint = 'To play, serve this folder: python3 -m http.server -b 127.0.0.1 -d build/web' +
+    ' 8000, then open http://127.0.0.1:8000/';
   const replayMode = new URLSearchParams(window.location.search).has('replay');
   // index.html?watch=RUN_ID: a board's run played in the canvas; web/watch.js drives it.
   const watchMode = new URLSearchParams(window.location.search).has('watch');
@@ -760,6 +763,13 @@
       sound.want(clip);
     },
   };
+
+  // Opened from the disk, the page cannot fetch its own files: it says how to serve them.
+  if (window.location.protocol === 'file:') {
+    showCard(ServeHint);
+    rejectReady(new Error(ServeHint));
+    return;
+  }
 
   window.ringsLoad().then((files) => createRings({
     ...files,

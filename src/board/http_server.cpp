@@ -170,6 +170,7 @@ void HttpBoard::Impl::configure() {
     if (!settings.web.empty()) {
         server.set_mount_point("/", settings.web);
         server.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+        server.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
         server.set_file_request_handler(
             [](const httplib::Request&, httplib::Response& res) { secure(res); });
     }

@@ -7,10 +7,7 @@
 'use strict';
 
 const assert = require('assert');
-const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { spawn, execFileSync } = require('child_process');
 const { test, before, after } = require('node:test');
 const prerequisites = require('./lib/prerequisites');
 
@@ -27,52 +24,12 @@ const { serve, openBrowser, openPage } = require('./lib/harness');
 const native = require('./lib/native');
 const pictures = require('./lib/pictures');
 const { status, clearStageZero } = require('./lib/play');
-
-// The board refuses to run as root: then it runs as nobody, in a directory nobody may write.
-function boardUser() {
-  if (process.getuid() !== 0) {
-    return {};
-  }
-  const uid = Number(execFileSync('id', ['-u', 'nobody'], { encoding: 'utf8' }));
-  const gid = Number(execFileSync('id', ['-g', 'nobody'], { encoding: 'utf8' }));
-  return { uid, gid };
-}
-
-async function startBoard() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'rings-web-board-'));
-  const user = boardUser();
-  if (user.uid !== undefined) {
-    fs.chownSync(dir, user.uid, user.gid);
-  }
-  const port = await new Promise((resolve) => {
-    const probe = require('net').createServer().listen(0, '127.0.0.1', () => {
-      const free = probe.address().port;
-      probe.close(() => resolve(free));
-    });
-  });
-  const child = spawn(boardProgram, ['serve', '--db', path.join(dir, 'board.sqlite'), '--listen',
-    '127.0.0.1:' + port, '--web', webDir, '--workers', '1', '--submit-limit', '0'],
-  { ...user, env: { PATH: '/usr/bin:/bin', TMPDIR: dir }, stdio: ['ignore', 'ignore', 'pipe'] });
-  let log = '';
-  child.stderr.on('data', (data) => { log += data; });
-  const url = 'http://127.0.0.1:' + port + '/';
-  for (let i = 0; i < 200; ++i) {
-    try {
-      if ((await fetch(url + 'healthz')).ok) {
-        return { url, child, dir, log: () => log };
-      }
-    } catch (error) {
-      // not up yet
-    }
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-  throw new Error('the board did not come up: ' + log);
-}
+const { startBoard } = require('./lib/servers');
 
 let board;
 let browser;
 before(async () => {
-  board = await startBoard();
+  board = await startBoard(boardProgram, webDir);
   browser = await openBrowser();
 });
 after(async () => {
@@ -80,9 +37,7 @@ after(async () => {
     await browser.close();
   }
   if (board) {
-    board.child.kill('SIGTERM');
-    await new Promise((resolve) => board.child.once('exit', resolve));
-    fs.rmSync(board.dir, { recursive: true, force: true });
+    await board.stop();
   }
 });
 
