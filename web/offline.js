@@ -1,7 +1,7 @@
 // Installs the service worker that keeps the page for later and offline visits
 // (web/service-worker.js). A newer build found on an earlier visit takes over as the page
-// opens, before the game's first frame, and the page loads once more from it; one found later
-// waits for the next visit, so that a page never mixes two builds' files.
+// opens, and the page loads once more from it; one found later waits for the next visit, so
+// that a page never mixes two builds' files and a game is never cut short.
 'use strict';
 
 (function () {
@@ -16,18 +16,16 @@
     }
   });
 
-  // Asked once the page has loaded (the browser lets the old build go only when it is idle),
-  // and only before the game's first frame: a player's game is never cut short by a reload.
+  // Decided as the page opens and asked once it has loaded (the browser lets the old build go
+  // only when it is idle), from its cache, before a player can have left the title.
   function takeOver(registration) {
     if (!registration || !registration.waiting || !workers.controller) {
       return false;
     }
     const waiting = registration.waiting;
     const ask = () => {
-      if (!(window.ringsStatus && window.ringsStatus().frame > 0)) {
-        tookOver = true;
-        waiting.postMessage('take over');
-      }
+      tookOver = true;
+      waiting.postMessage('take over');
     };
     if (document.readyState === 'complete') {
       ask();
