@@ -12,10 +12,13 @@ const CachePrefix = 'rings ' + Scope.pathname + ' ';
 const CacheName = CachePrefix + Build.version;
 
 self.addEventListener('install', (event) => {
-  // Each file checked with the server, so that it is this build's and not an older one's kept
-  // by the browser; what the page has just loaded comes back as a short "not modified".
+  // The first time, the page has just loaded these files from the server: the browser's copies
+  // are taken, so that a server that sends no dates is not asked for them twice. An update
+  // checks each file with the server, so that it is this build's and not an older one's kept
+  // by the browser; one the server says is unchanged comes back as a short "not modified".
+  const mode = self.registration.active ? 'no-cache' : 'force-cache';
   event.waitUntil(caches.open(CacheName).then((cache) =>
-    cache.addAll(Build.files.map((name) => new Request(name, { cache: 'no-cache' })))));
+    cache.addAll(Build.files.map((name) => new Request(name, { cache: mode })))));
 });
 
 self.addEventListener('activate', (event) => {
