@@ -2,7 +2,8 @@
 # Builds the Windows release into build/windows/: rings-<version>-win64.zip (rings.exe, SDL2.dll,
 # bmp/, sound/, README and licence as Windows text) and rings-<version>-setup.exe (a per-user
 # installer with a Start-menu entry and an uninstaller). Installs what is missing, builds SDL2
-# from Debian's own source for x86_64-w64-mingw32 once (kept in build/windows-deps/), then
+# from Debian's own source for x86_64-w64-mingw32 once (kept in build/windows-deps/, with the
+# headers of --submit's HTTP client from Debian's cpp-httplib source), then
 # cross-builds the game with cmake/mingw-w64.cmake; the build-time generators run under Wine.
 # RINGS_CMAKE_ARGS adds configure options (CI adds -DRINGS_WERROR=ON); RINGS_WINDOWS_TESTS=ON
 # builds rings_tests.exe too.
@@ -13,6 +14,7 @@ WINDOWS_DEPS=$RINGS_ROOT/build/windows-deps
 WINDOWS_OBJ=$RINGS_ROOT/build/windows-obj
 WINDOWS_OUT=$RINGS_ROOT/build/windows
 SDL2_PREFIX=$WINDOWS_DEPS/sdl2
+CLIENT_HEADERS=$WINDOWS_DEPS/client-headers
 # The Wine prefix the build's generators and the tests run in, made once.
 export WINEPREFIX=${WINEPREFIX:-$WINDOWS_DEPS/wine}
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -20,32 +22,46 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
-# SDL2's source, from the deb-src entry of scripts/windows/sources.list; apt reads that list with
-# an index of its own under build/windows-deps, so the machine's own configuration is left alone.
-fetch_sdl2_source() {
+# A source package of the deb-src entry of scripts/windows/sources.list, unpacked into
+# build/windows-deps/src/DIR; apt reads that list with an index of its own under
+# build/windows-deps, so the machine's own configuration is left alone.
+fetch_source() {
+    local package=$1 dir=$WINDOWS_DEPS/src/$2
     local apt_dir=$WINDOWS_DEPS/apt
     local apt_options=(-o "Dir::Etc::SourceList=$RINGS_ROOT/scripts/windows/sources.list"
         -o Dir::Etc::SourceParts=- -o "Dir::State::Lists=$apt_dir/lists"
         -o "Dir::Cache=$apt_dir/cache" -o APT::Sandbox::User=root)
     mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$WINDOWS_DEPS/src"
     apt-get "${apt_options[@]}" -qq update
-    (cd "$WINDOWS_DEPS/src" && apt-get "${apt_options[@]}" -qq --download-only source libsdl2)
+    (cd "$WINDOWS_DEPS/src" && apt-get "${apt_options[@]}" -qq --download-only source "$package")
     local dsc
-    dsc=$(find "$WINDOWS_DEPS/src" -maxdepth 1 -name 'libsdl2_*.dsc' | head -n 1)
-    rm -rf "$WINDOWS_DEPS/src/sdl2"
-    dpkg-source --no-check -x "$dsc" "$WINDOWS_DEPS/src/sdl2" >/dev/null
+    dsc=$(find "$WINDOWS_DEPS/src" -maxdepth 1 -name "${package}_*.dsc" | head -n 1)
+    rm -rf "$dir"
+    dpkg-source --no-check -x "$dsc" "$dir" >/dev/null
 }
 
 build_sdl2() {
     [ -f "$SDL2_PREFIX/bin/SDL2.dll" ] && return 0
     echo "Building SDL2 for Windows (once)"
-    [ -d "$WINDOWS_DEPS/src/sdl2" ] || fetch_sdl2_source
+    [ -d "$WINDOWS_DEPS/src/sdl2" ] || fetch_source libsdl2 sdl2
     cmake -S "$WINDOWS_DEPS/src/sdl2" -B "$WINDOWS_DEPS/sdl2-obj" \
         -DCMAKE_TOOLCHAIN_FILE="$RINGS_ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$SDL2_PREFIX" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF \
         >/dev/null
     cmake --build "$WINDOWS_DEPS/sdl2-obj" -j"$(nproc)" >/dev/null
     cmake --install "$WINDOWS_DEPS/sdl2-obj" >/dev/null
+}
+
+# --submit's HTTP client: cpp-httplib as the single header of its Debian source (the binary
+# package holds a Linux library), and nlohmann JSON's headers, which are the same everywhere.
+# They go into an include directory of their own, since the cross compiler must not see the
+# machine's /usr/include.
+prepare_client_headers() {
+    [ -f "$CLIENT_HEADERS/httplib.h" ] && return 0
+    [ -f "$WINDOWS_DEPS/src/cpp-httplib/httplib.h" ] || fetch_source cpp-httplib cpp-httplib
+    mkdir -p "$CLIENT_HEADERS"
+    cp -r /usr/include/nlohmann "$CLIENT_HEADERS/"
+    cp "$WINDOWS_DEPS/src/cpp-httplib/httplib.h" "$CLIENT_HEADERS/"
 }
 
 # The prefix is made once; later runs find it ready.
@@ -60,12 +76,14 @@ build_game_for_windows() {
     # shellcheck disable=SC2086
     cmake -S "$RINGS_ROOT" -B "$WINDOWS_OBJ" -DCMAKE_TOOLCHAIN_FILE="$RINGS_ROOT/cmake/mingw-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DSDL2_DIR="$SDL2_PREFIX/lib/cmake/SDL2" \
+        -DRINGS_CLIENT_HEADERS="$CLIENT_HEADERS" \
         -DRINGS_BUILD_BENCH=OFF -DRINGS_BUILD_TESTS="${RINGS_WINDOWS_TESTS:-OFF}" \
         ${RINGS_CMAKE_ARGS:-} >/dev/null
     cmake --build "$WINDOWS_OBJ" -j"$(nproc)"
 }
 
 build_sdl2
+prepare_client_headers
 prepare_wine
 build_game_for_windows
 

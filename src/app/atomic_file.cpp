@@ -12,24 +12,12 @@
 #include <string_view>
 
 #include "app/decimal.h"
+#include "platform/core/file_system.h"
 #include "platform/core/unique_handles.h"
 
 namespace {
 
-// "dir/name" as "dir/" and "name"; a bare name lives in ".".
-struct SplitPath {
-    std::string directory; // with its trailing slash, or empty
-    std::string name;
-};
-
-SplitPath splitPath(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return SplitPath{std::string(), path};
-    }
-    return SplitPath{path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
+// A bare name lives in ".".
 std::string directoryOf(const SplitPath& target) {
     return target.directory.empty() ? "." : target.directory;
 }

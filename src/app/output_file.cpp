@@ -20,7 +20,7 @@ const char* reasonFor(int failure) {
 }
 
 std::string directoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
+    const size_t slash = lastPathSeparator(path);
     if (slash == std::string::npos) {
         return ".";
     }

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <cctype>
+#include <stdexcept>
 
 namespace {
 
@@ -46,6 +47,13 @@ template <typename Result> BoardReply replyOf(const Result& result) {
     return reply;
 }
 
+// What a request gets when the library refused the board's origin.
+BoardReply refusedReply() {
+    BoardReply reply;
+    reply.failure = "this build sends only to http:// boards";
+    return reply;
+}
+
 } // namespace
 
 bool parseBoardAddress(const std::string& url, BoardAddress& address, std::string& why) {
@@ -79,12 +87,17 @@ bool parseBoardAddress(const std::string& url, BoardAddress& address, std::strin
 }
 
 struct BoardConnection::Client {
-    explicit Client(const std::string& origin) : http(origin) {
-        http.set_connection_timeout(ConnectSeconds, 0);
-        http.set_read_timeout(ReplySeconds, 0);
-        http.set_write_timeout(ReplySeconds, 0);
+    explicit Client(const std::string& origin) {
+        try {
+            http = std::make_unique<httplib::Client>(origin);
+        } catch (const std::invalid_argument&) {
+            return; // a build of the library without TLS (the Windows one) and an https origin
+        }
+        http->set_connection_timeout(ConnectSeconds, 0);
+        http->set_read_timeout(ReplySeconds, 0);
+        http->set_write_timeout(ReplySeconds, 0);
     }
-    httplib::Client http;
+    std::unique_ptr<httplib::Client> http; // none when the library refused the origin
 };
 
 BoardConnection::BoardConnection(const BoardAddress& address)
@@ -93,11 +106,17 @@ BoardConnection::BoardConnection(const BoardAddress& address)
 BoardConnection::~BoardConnection() = default;
 
 BoardReply BoardConnection::post(const std::string& path, const std::string& json) {
-    return replyOf(client->http.Post((address.prefix + path).c_str(), json, "application/json"));
+    if (!client->http) {
+        return refusedReply();
+    }
+    return replyOf(client->http->Post((address.prefix + path).c_str(), json, "application/json"));
 }
 
 BoardReply BoardConnection::get(const std::string& path) {
-    return replyOf(client->http.Get((address.prefix + path).c_str()));
+    if (!client->http) {
+        return refusedReply();
+    }
+    return replyOf(client->http->Get((address.prefix + path).c_str()));
 }
 
 std::string BoardConnection::link(const std::string& path) const {

@@ -12,6 +12,7 @@
 #include "app/atomic_file.h"
 #include "app/best_scores.h"
 #include "app/data_paths.h"
+#include "platform/core/file_system.h"
 #include "platform/core/quoted.h"
 
 namespace {
@@ -49,9 +50,7 @@ std::string credentialsPath() {
     if (scores.empty()) {
         return std::string();
     }
-    const size_t slash = scores.rfind('/');
-    return (slash == std::string::npos ? std::string() : scores.substr(0, slash + 1)) +
-           CredentialsName;
+    return splitPath(scores).directory + CredentialsName;
 }
 
 bool loadBoardPlayer(const std::string& origin, std::optional<BoardPlayer>& player,
@@ -84,7 +83,7 @@ bool saveBoardPlayer(const std::string& origin, const BoardPlayer& player, std::
     }
     all[origin] = json{{"id", player.id}, {"token", player.token}, {"name", player.name}};
     const std::string text = all.dump(2) + "\n";
-    const size_t slash = path.rfind('/');
+    const size_t slash = lastPathSeparator(path);
     if (slash != std::string::npos && !makePrivateDirectories(path.substr(0, slash))) {
         error = "rings: cannot keep the board's token in " + ::quoted(path) + ": " +
                 std::strerror(errno);

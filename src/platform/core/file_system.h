@@ -51,6 +51,19 @@ bool isAbsolutePath(std::string_view path);
 // Where a path's last directory ends: its last '/' (or '\\' on Windows), or npos.
 size_t lastPathSeparator(const std::string& path);
 
+// "dir/name" as "dir/" and "name", split at lastPathSeparator; a bare name has no directory.
+struct SplitPath {
+    std::string directory; // with its trailing separator, or empty
+    std::string name;
+};
+inline SplitPath splitPath(const std::string& path) {
+    const size_t separator = lastPathSeparator(path);
+    if (separator == std::string::npos) {
+        return SplitPath{std::string(), path};
+    }
+    return SplitPath{path.substr(0, separator + 1), path.substr(separator + 1)};
+}
+
 // The directory of the running program, absolute, or empty when the system does not say.
 std::string executableDirectory();
 

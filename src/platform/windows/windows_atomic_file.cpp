@@ -23,19 +23,6 @@ constexpr size_t UniqueChars = 6;
 constexpr int NameAttempts = 100;
 constexpr uint64_t TicksPerSecond = 10000000; // FILETIME counts 100 ns
 
-struct SplitPath {
-    std::string directory; // with its trailing separator, or empty
-    std::string name;
-};
-
-SplitPath splitPath(const std::string& path) {
-    const size_t separator = path.find_last_of("/\\");
-    if (separator == std::string::npos) {
-        return SplitPath{std::string(), path};
-    }
-    return SplitPath{path.substr(0, separator + 1), path.substr(separator + 1)};
-}
-
 // The marker keeps the player's own ".NAME.*" files out of reach of the clearing.
 std::string temporaryPrefix(const std::string& name) {
     return "." + name + ".rings-tmp.";
