@@ -5,16 +5,19 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp)
 list(FILTER UNIT_TEST_SOURCES EXCLUDE REGEX "/unit/sdl_[^/]*\\.cpp$")
 # What only POSIX has, left out here by name: processes forked and killed mid-save, FIFOs and
-# links to devices in a file's place, permission bits (the proofs' private directory), /dev/full, and the Linux install
-# layout of the data lookup. The proofs are compared file for file by tests/windows/replay.sh.
+# links to devices in a file's place, permission bits and owners (the best scores' and the
+# proofs' places), /dev/full, and the Linux install layout of the data lookup. The proofs are
+# compared file for file by tests/windows/replay.sh; saves side by side are also tested as
+# threads (best_scores_threads_test.cpp), which run here.
 set(POSIX_ONLY_TESTS
     best_scores_kill_test.cpp
-    best_scores_test.cpp
+    best_scores_posix_test.cpp
     data_paths_test.cpp
     output_files_test.cpp
     proof_test.cpp
-    script_test.cpp
-    sound_files_test.cpp)
+    script_posix_test.cpp
+    sound_files_test.cpp
+    test_processes_posix.cpp)
 foreach(test ${POSIX_ONLY_TESTS})
     list(REMOVE_ITEM UNIT_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/unit/${test})
 endforeach()

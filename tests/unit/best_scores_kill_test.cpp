@@ -8,37 +8,18 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
 #include "app/atomic_file.h"
 #include "app/best_scores.h"
+#include "best_scores_support.h"
 #include "working_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-// Two tables whose stored forms differ in length as well as content, so any blend of the two,
-// or a file cut short, matches neither.
-void tableOne(uint32_t (&scores)[BestScoreCount]) {
-    for (int s = 0; s < BestScoreCount; ++s) {
-        scores[s] = 1000u + static_cast<uint32_t>(s); // no 0x0A byte: 80 stored bytes
-    }
-}
-void tableTwo(uint32_t (&scores)[BestScoreCount]) {
-    for (int s = 0; s < BestScoreCount; ++s) {
-        scores[s] = 0x0A0A0A0Au - static_cast<uint32_t>(s); // mostly line feeds: ~140 bytes
-    }
-}
-
-Bytes readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using namespace best_scores_support;
 
 // The child of the kill test: writes the two tables by turns, as fast as it can, until it is
 // killed. (A best-score save keeps the higher scores, so it would write table two once and then
@@ -89,13 +70,7 @@ TEST(BestScoreSave, ConcurrentSavesAllSucceedAndLeaveOneWholeTable) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "saves of process " << child << " failed";
     }
-    const Bytes now = readFile("pref.dat");
-    EXPECT_TRUE(now == encodeBestScores(one) || now == encodeBestScores(two));
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(work.path)) {
-        names.push_back(entry.path().filename());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"pref.dat"});
+    expectOneOfTheTablesAlone(work.path, one, two);
 }
 
 // Two games, each clearing a stage of its own and saving at once, over and over: neither save

@@ -1,75 +1,31 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/atomic_file.h"
 #include "app/best_scores.h"
-#include "working_directory.h"
+#include "best_scores_support.h"
+#include "platform/core/file_system.h"
+#include "test_processes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace best_scores_support;
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes storedWith(int stage, uint32_t score) {
-    uint32_t scores[BestScoreCount] = {};
-    scores[stage] = score;
-    return encodeBestScores(scores);
-}
-
-Bytes readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-// Runs each test in a fresh directory of its own, with a table to load into and save from.
-struct BestScoreSaving : ::testing::Test {
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(directory)) {
-            names.push_back(entry.path().filename());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    WorkingDirectory work{"pref-" + currentTestName()};
-    const fs::path directory = work.path;
-    uint32_t scores[BestScoreCount] = {};
-};
-
-// A process id that is certainly not running: a child that has exited and been reaped.
-pid_t goneProcess() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
+// Sets a file's time of last change the given number of seconds back.
 void makeOld(const std::string& path, int seconds) {
-    const timeval now = {::time(nullptr) - seconds, 0};
-    const timeval times[2] = {now, now};
-    ::utimes(path.c_str(), times);
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(seconds));
+}
+
+// Which file a path names, followed through links: the same number means the same file.
+uint64_t fileNumber(const char* path) {
+    return identifyFile(path).number;
 }
 
 } // namespace
@@ -165,59 +121,10 @@ TEST_F(BestScoreSaving, LoadsWhatWasSavedAndOverwritesLongOrShortFiles) {
 
 // A file that is there but cannot be read is never replaced: every save refuses, in one line for
 // the whole run that names the file and the reason and says whether new best scores are lost.
+// (best_scores_posix_test.cpp has the kinds only POSIX has.)
 TEST_F(BestScoreSaving, AFileThatCannotBeReadIsNeverReplaced) {
-    struct Case {
-        const char* name;
-        void (*prepare)();
-        bool asRootToo; // permissions stop nothing for root
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"mode 000",
-         [] {
-             writeFile("pref.dat", storedWith(2, 7));
-             fs::permissions("pref.dat", fs::perms::none);
-         },
-         false, "(Permission denied)"},
-        {"a directory", [] { fs::create_directory("pref.dat"); }, true, "(not a regular file)"},
-        {"a FIFO", [] { ::mkfifo("pref.dat", 0644); }, true, "(not a regular file)"},
-    };
-    for (const Case& c : cases) {
-        if (!c.asRootToo && ::geteuid() == 0) {
-            continue; // the e2e damaged-file check runs this one as an unprivileged user
-        }
-        SCOPED_TRACE(c.name);
-        fs::remove_all("pref.dat");
-        c.prepare();
-        struct stat before {};
-        ASSERT_EQ(::lstat("pref.dat", &before), 0);
-
-        uint32_t table[BestScoreCount] = {};
-        BestScoreFile file;
-        file.load(table);
-        EXPECT_EQ(table[2], 0u);
-        testing::internal::CaptureStderr();
-        file.saveIfChanged(table); // nothing new: no save is tried
-        table[4] = 500;
-        file.saveIfChanged(table);
-        EXPECT_FALSE(file.save(table));
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(file.failed());
-        EXPECT_EQ(said, std::string("rings: cannot save the best scores to 'pref.dat': it could "
-                                    "not be read ") +
-                            c.reason +
-                            ", so it is left as it was; the new best scores of this run are "
-                            "lost\n");
-        struct stat after {};
-        ASSERT_EQ(::lstat("pref.dat", &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_mtime, before.st_mtime);
-        EXPECT_EQ(entries(), std::vector<std::string>{"pref.dat"});
-        fs::permissions("pref.dat", fs::perms::owner_all);
-        if (fs::is_regular_file("pref.dat")) {
-            EXPECT_EQ(readFile("pref.dat"), storedWith(2, 7));
-        }
-    }
+    fs::create_directory("pref.dat");
+    expectNeverReplaced(*this, "(not a regular file)");
 }
 
 TEST_F(BestScoreSaving, ARunWithoutANewBestSaysSoWhenItsSaveIsRefused) {
@@ -245,28 +152,10 @@ TEST_F(BestScoreSaving, ANewBestIsSavedAsSoonAsItIsInTheTable) {
     EXPECT_EQ(readFile("pref.dat"), storedWith(3, 1234));
 }
 
+// (best_scores_posix_test.cpp has a directory that refuses the temporary file.)
 TEST_F(BestScoreSaving, AFailedSaveLeavesTheOldFileSaysSoOnceAndNoTemporaryFile) {
-    const Bytes old = storedWith(3, 1234);
-    writeFile("pref.dat", old);
-    BestScoreFile file;
-    file.load(scores);
-    scores[3] = 99999;
-    if (::geteuid() != 0) {
-        // A read-only directory refuses the temporary file.
-        fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
-        testing::internal::CaptureStderr();
-        file.saveIfChanged(scores);
-        file.saveIfChanged(scores); // not tried again until the table changes
-        EXPECT_FALSE(file.save(scores));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "rings: cannot save the best scores to 'pref.dat': Permission denied; the new "
-                  "best scores of this run are lost\n");
-        EXPECT_TRUE(file.failed());
-        fs::permissions(directory, fs::perms::owner_all);
-        EXPECT_EQ(readFile("pref.dat"), old);
-    }
     // A directory where the file should be cannot be replaced.
-    fs::remove("pref.dat");
+    const Bytes old = storedWith(3, 1234);
     fs::create_directory("pref.dat");
     std::string error;
     EXPECT_FALSE(writeFileAtomically("pref.dat", old, error));
@@ -278,8 +167,8 @@ TEST_F(BestScoreSaving, AFailedSaveLeavesTheOldFileSaysSoOnceAndNoTemporaryFile)
 // Only leftovers that nothing can still be writing are cleared: their process is gone, or they
 // are over a minute old. Another save under way, and anyone else's files, are left alone.
 TEST_F(BestScoreSaving, ASaveClearsOnlyTemporaryFilesThatAreProvablyStale) {
-    const std::string gone = std::to_string(goneProcess());
-    const std::string alive = std::to_string(::getppid());
+    const std::string gone = goneProcessId();
+    const std::string alive = livingProcessId();
     struct Case {
         std::string name;
         int ageSeconds;
@@ -335,11 +224,6 @@ Bytes storedTable(const std::vector<std::pair<int, uint32_t>>& entries) {
         scores[stage] = score;
     }
     return encodeBestScores(scores);
-}
-
-ino_t inodeOf(const char* path) {
-    struct stat info {};
-    return ::lstat(path, &info) == 0 ? info.st_ino : 0;
 }
 
 } // namespace
@@ -400,23 +284,23 @@ TEST_F(BestScoreSaving, GamesSideBySideKeepEachOthersBests) {
 TEST_F(BestScoreSaving, ASaveWithNothingNewLeavesTheTableAlone) {
     const Bytes stored = storedWith(3, 1234);
     writeFile("pref.dat", stored);
-    const ino_t before = inodeOf("pref.dat");
+    const uint64_t before = fileNumber("pref.dat");
     BestScoreFile idle;
     idle.load(scores);
     idle.saveIfChanged(scores);
     EXPECT_TRUE(idle.save(scores));
-    EXPECT_EQ(inodeOf("pref.dat"), before) << "an idle game rewrote the table";
+    EXPECT_EQ(fileNumber("pref.dat"), before) << "an idle game rewrote the table";
 
     fs::remove("pref.dat");
     BestScoreFile late; // started before the file was made
     uint32_t lateTable[BestScoreCount] = {};
     late.load(lateTable);
     writeFile("pref.dat", stored);
-    const ino_t made = inodeOf("pref.dat");
+    const uint64_t made = fileNumber("pref.dat");
     lateTable[3] = 1234; // a best equal to the file's
     late.saveIfChanged(lateTable);
     EXPECT_TRUE(late.save(lateTable));
-    EXPECT_EQ(inodeOf("pref.dat"), made) << "an equal score rewrote the table";
+    EXPECT_EQ(fileNumber("pref.dat"), made) << "an equal score rewrote the table";
 
     Bytes withTail = stored;
     withTail.push_back('x');
@@ -424,127 +308,4 @@ TEST_F(BestScoreSaving, ASaveWithNothingNewLeavesTheTableAlone) {
     EXPECT_TRUE(BestScoreFile().save(lateTable));
     EXPECT_EQ(readFile("pref.dat"), stored);
     EXPECT_EQ(entries(), std::vector<std::string>{"pref.dat"});
-}
-
-namespace {
-
-mode_t modeOf(const char* path) {
-    struct stat info {};
-    return ::stat(path, &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-struct LinkCase {
-    const char* name;
-    void (*prepare)();   // makes pref.dat (and what it leads to) in the test's directory
-    bool needsRoot;      // changes owners
-    const char* refusal; // nullptr: saved
-    const char* savedIn; // the file that must then hold the new table
-    mode_t mode;         // its permission bits after the save
-};
-
-void makeTable(const char* path, mode_t mode) {
-    writeFile(path, storedWith(1, 5));
-    ::chmod(path, mode);
-}
-
-} // namespace
-
-// A link is followed and the file it names updated in place, keeping its permission bits; a save
-// into a directory anyone may write (without the sticky bit), or over another user's file or
-// link, is refused in one line and leaves everything as it was.
-TEST_F(BestScoreSaving, LinksAreFollowedAndForeignOrSharedPlacesRefused) {
-    const LinkCase cases[] = {
-        {"a plain file of mode 600 keeps it", [] { makeTable("pref.dat", 0600); }, false, nullptr,
-         "pref.dat", 0600},
-        {"a link to a file elsewhere",
-         [] {
-             fs::create_directory("kept");
-             makeTable("kept/real.dat", 0640);
-             fs::create_symlink("kept/real.dat", "pref.dat");
-         },
-         false, nullptr, "kept/real.dat", 0640},
-        {"a chain of two links, one absolute",
-         [] {
-             fs::create_directories("a/b");
-             makeTable("a/b/real.dat", 0600);
-             fs::create_symlink(fs::absolute("a/b/real.dat"), "a/link");
-             fs::create_symlink("a/link", "pref.dat");
-         },
-         false, nullptr, "a/b/real.dat", 0600},
-        {"a dangling link makes the file it names",
-         [] { fs::create_symlink("made.dat", "pref.dat"); }, false, nullptr, "made.dat", 0644},
-        {"a directory with the sticky bit",
-         [] {
-             makeTable("pref.dat", 0644);
-             ::chmod(".", 01777);
-         },
-         false, nullptr, "pref.dat", 0644},
-        {"a directory anyone may write",
-         [] {
-             makeTable("pref.dat", 0644);
-             ::chmod(".", 0777);
-         },
-         false, "its directory is writable by others and not sticky", "pref.dat", 0644},
-        {"a link into a directory anyone may write",
-         [] {
-             fs::create_directory("shared");
-             makeTable("shared/real.dat", 0600);
-             ::chmod("shared", 0777);
-             fs::create_symlink("shared/real.dat", "pref.dat");
-         },
-         false, "its directory is writable by others and not sticky", "shared/real.dat", 0600},
-        {"another user's file",
-         [] {
-             makeTable("pref.dat", 0666);
-             (void)!::chown("pref.dat", 65534, 65534);
-         },
-         true, "it belongs to another user", "pref.dat", 0666},
-        {"a link of another user to the player's file",
-         [] {
-             makeTable("mine.dat", 0600);
-             fs::create_symlink("mine.dat", "pref.dat");
-             (void)!::lchown("pref.dat", 65534, 65534);
-         },
-         true, "it belongs to another user", "mine.dat", 0600},
-    };
-    const mode_t mask = ::umask(022);
-    for (const LinkCase& c : cases) {
-        if (c.needsRoot && ::geteuid() != 0) {
-            continue; // only root can give a file away; CI runs these as root
-        }
-        SCOPED_TRACE(c.name);
-        for (const auto& entry : fs::directory_iterator(directory)) {
-            fs::remove_all(entry.path());
-        }
-        ::chmod(".", 0755);
-        c.prepare();
-        const Bytes before = readFile(c.savedIn);
-        BestScoreFile file;
-        uint32_t table[BestScoreCount] = {};
-        file.load(table);
-        table[2] = 9;
-        testing::internal::CaptureStderr();
-        const bool saved = file.save(table);
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(saved, c.refusal == nullptr);
-        if (c.refusal == nullptr) {
-            uint32_t expected[BestScoreCount] = {};
-            expected[1] = before.empty() ? 0 : 5;
-            expected[2] = 9;
-            EXPECT_EQ(readFile(c.savedIn), encodeBestScores(expected));
-            EXPECT_EQ(said, "");
-        } else {
-            EXPECT_EQ(readFile(c.savedIn), before);
-            EXPECT_EQ(said, std::string("rings: cannot save the best scores to 'pref.dat': ") +
-                                c.refusal + "; the new best scores of this run are lost\n");
-        }
-        EXPECT_EQ(modeOf(c.savedIn), c.mode);
-        EXPECT_EQ(fs::is_symlink("pref.dat"), std::string(c.savedIn) != "pref.dat");
-        for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-            EXPECT_EQ(entry.path().filename().string().find(".rings-tmp."), std::string::npos)
-                << entry.path();
-        }
-    }
-    ::umask(mask);
-    ::chmod(".", 0755);
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -214,6 +212,8 @@ void writeText(const std::string& path, const std::string& text) {
     std::fclose(file);
 }
 
+// (script_posix_test.cpp has what POSIX alone can put in a script's place.)
+
 // The file is read in pieces: lines cut by a piece's end, and the line numbers after them, come
 // out as if it were read whole.
 TEST(ScriptFile, LinesLongerThanAPieceOfTheReadParseAsAWhole) {
@@ -232,39 +232,6 @@ TEST(ScriptFile, LinesLongerThanAPieceOfTheReadParseAsAWhole) {
     EXPECT_EQ(script.seed, 3u);
     EXPECT_EQ(script.items(), (std::vector<ScriptItem>{frame(R | F, 7), frame(L)}));
     std::remove(path.c_str());
-}
-
-// Only a regular file is an input script: a FIFO with no writer is refused at once instead of
-// waiting, and a name is escaped so that the message stays one line.
-TEST(ScriptFile, RefusesWhatIsNotARegularFileAndEscapesNames) {
-    const std::string directory = ::testing::TempDir() + "script_test_odd";
-    std::filesystem::remove_all(directory);
-    std::filesystem::create_directories(directory);
-    const std::string fifo = directory + "/fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    const std::string oddName = directory + "/bad\nname.txt";
-    writeText(oddName, "Q\n");
-    struct Case {
-        std::string path;
-        std::string error;
-    };
-    const Case cases[] = {
-        {fifo, "rings: " + fifo + ": not a regular file"},
-        {"/dev/null", "rings: /dev/null: not a regular file"},
-        {directory, "rings: " + directory + ": Is a directory"},
-        {directory + "/no\tsuch",
-         "rings: " + directory + "/no\\x09such: No such file or directory"},
-        {oddName, directory + "/bad\\x0Aname.txt:1: expected a frame record ('-' or letters of L "
-                              "R U D F), 'esc', 'close' or 'seed', got 'Q'"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        InputScript script;
-        std::string error;
-        EXPECT_FALSE(loadScript(c.path, script, error));
-        EXPECT_EQ(error, c.error);
-    }
-    std::filesystem::remove_all(directory);
 }
 
 // Items are kept packed: one byte for a record of one frame or a message, a few more for a count.

@@ -165,6 +165,11 @@ class DirectoryLock {
 };
 
 bool replaceWith(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    // Windows refuses to move a file over a directory as access denied; Linux says what it is.
+    if (isDirectory(path)) {
+        error = std::strerror(EISDIR);
+        return false;
+    }
     const SplitPath target = splitPath(path);
     removeStaleTemporaries(target);
     std::string temporary;
