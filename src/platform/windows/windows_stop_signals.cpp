@@ -6,12 +6,13 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "app/stop_signals.h"
 
 namespace {
 
-// The longest a console event waits for the run to end; Windows ends the process after 5 s.
+// The longest an event waits for the run to end; Windows ends the process after 5 s.
 constexpr DWORD ExitWaitMillis = 4500;
 constexpr DWORD PollMillis = 10;
 
@@ -20,6 +21,12 @@ std::atomic<bool> exiting{false};
 
 void noteExit() {
     exiting = true;
+}
+
+void waitForExit() {
+    for (DWORD waited = 0; !exiting && waited < ExitWaitMillis; waited += PollMillis) {
+        Sleep(PollMillis);
+    }
 }
 
 // Without a handler of the run's own, SIGINT goes to SDL's, which turns it into a quit.
@@ -31,11 +38,44 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     stopRun(SIGINT);
     // The process ends when this returns for these three: wait for the normal exit first.
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-        for (DWORD waited = 0; !exiting && waited < ExitWaitMillis; waited += PollMillis) {
-            Sleep(PollMillis);
-        }
+        waitForExit();
     }
     return TRUE;
+}
+
+// The process ends soon after a session's end is answered: the run stops and is waited for.
+LRESULT CALLBACK onSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ENDSESSION && wParam != FALSE) {
+        stopRun(SIGINT);
+        waitForExit();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A program that loads user32.dll (SDL2.dll does) gets no console event for a logoff or a
+// shutdown: Windows asks its top-level windows instead, so a hidden one, on a thread of its own
+// that takes its messages, answers for the run. Where no window can be made there is no session
+// to end.
+void watchSessionEnd() {
+    std::thread([] {
+        WNDCLASSW kind{};
+        kind.lpfnWndProc = onSessionMessage;
+        kind.hInstance = GetModuleHandleW(nullptr);
+        kind.lpszClassName = L"rings-session-end";
+        if (RegisterClassW(&kind) == 0) {
+            return;
+        }
+        const HWND window = CreateWindowExW(0, kind.lpszClassName, L"", 0, 0, 0, 0, 0, nullptr,
+                                            nullptr, kind.hInstance, nullptr);
+        if (window == nullptr) {
+            return;
+        }
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            DispatchMessageW(&message);
+        }
+    }).detach();
 }
 
 } // namespace
@@ -46,4 +86,5 @@ void installStopSignals(void (*requestClose)(int)) {
     stopRun = requestClose != nullptr ? requestClose : raiseInterrupt;
     std::atexit(noteExit);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    watchSessionEnd();
 }

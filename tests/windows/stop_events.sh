@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Ctrl+C at the console ends a Windows run through its normal exit, as SIGINT does on Linux.
-# rings.exe runs under Wine in a pseudo-terminal of script(1), which Wine makes the program's
-# console, and Ctrl+C is typed into it while a script plays stage 0 and its result: headless
-# (the headless close), and in a window on a private Xvfb (SDL's quit). Each run must exit 0
-# with nothing on standard error, its trace ending in a whole line and agreeing line for line
-# with the Linux build's run stopped by SIGINT, and its best scores saved.
+# Ctrl+C at the console and the end of the session end a Windows run through its normal exit,
+# as SIGINT does on Linux, while a script plays stage 0 and its result under Wine:
+#  - Ctrl+C typed into the console: rings.exe runs in a pseudo-terminal of script(1), which
+#    Wine makes the program's console; headless (the headless close) and in a window on a
+#    private Xvfb (SDL's quit);
+#  - a logoff (wineboot --end-session), in the window: Windows tells a program that loads
+#    user32.dll through its windows, and the game's hidden window answers.
+# Each run must exit 0 with nothing on standard error, its trace ending in a whole line and
+# agreeing line for line with the Linux build's run stopped by SIGINT, and its best scores saved.
 #
 # What Wine cannot deliver, so nothing here can check it: the console closing (Wine's console
 # ends its programs without CTRL_CLOSE_EVENT, whether its window is closed or its terminal hangs
-# up), a logoff and a shutdown (wineboot --end-session and --shutdown reach windows, not
-# consoles).
+# up).
 #
-# Usage: console_stop.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR SOURCE_DIR   (WINEPREFIX set)
+# Usage: stop_events.sh NATIVE_BUILD_DIR WINDOWS_BUILD_DIR SOURCE_DIR   (WINEPREFIX set)
 set -u
 source_dir=$(realpath "$3")
 source "$source_dir/tests/e2e/lib/x_session.sh"
@@ -70,22 +72,31 @@ wait "$linux_pid"
 rc=$?
 [ "$rc" -eq 0 ] || fail "Linux: SIGINT gave exit code $rc: $(cat "$linux/err.txt")"
 
-# stop_by_ctrl_c NAME FRAME DIR PREF EXPECTED ARGS...: the script played by rings.exe ARGS in
-# DIR, in a console of its own, and Ctrl+C once frame FRAME is saved; then the checks, the best
-# scores read from PREF and compared with the file EXPECTED.
-stop_by_ctrl_c() {
-    local name=$1 frame=$2 dir=$3 pref=$4 expected=$5 command
-    shift 5
+# stop_run NAME HOW FRAME DIR PREF EXPECTED ARGS...: the script played by rings.exe ARGS in DIR,
+# ended once frame FRAME is saved: HOW is ctrl-c (typed in a console of its own) or logoff (the
+# session ended). Then the checks, the best scores read from PREF and compared with the file
+# EXPECTED.
+stop_run() {
+    local name=$1 how=$2 frame=$3 dir=$4 pref=$5 expected=$6 command
+    shift 6
     command=$(printf '%q ' cd "$dir")"&& exec wine $(printf '%q ' "$exe" "$@")"
     command+="--input $(printf '%q' "$tmp/clear_and_stay.txt") --trace t.jsonl"
     command+=" --snapshot $frame:mark.bmp >out.txt 2>err.txt"
     mkfifo "$tmp/keys"
     exec 3<>"$tmp/keys"
-    script -qec "$command" /dev/null <"$tmp/keys" >"$tmp/console.txt" 2>&1 &
+    if [ "$how" = ctrl-c ]; then
+        script -qec "$command" /dev/null <"$tmp/keys" >"$tmp/console.txt" 2>&1 &
+    else
+        bash -c "$command" </dev/null &
+    fi
     console_pid=$!
     wait_until 90 marked "$dir" || fail "$name: frame $frame never came: $(cat "$dir/err.txt")"
-    printf '\003' >&3
-    wait_until 20 bash -c "! kill -0 $console_pid" || fail "$name: Ctrl+C did not end the run"
+    if [ "$how" = ctrl-c ]; then
+        printf '\003' >&3
+    else
+        wine wineboot --end-session
+    fi
+    wait_until 20 bash -c "! kill -0 $console_pid" || fail "$name: $how did not end the run"
     stop "$console_pid"
     wait "$console_pid"
     rc=$?
@@ -107,19 +118,22 @@ stop_by_ctrl_c() {
 # Headless, in the classic layout: pref.dat beside the pictures, with the clear's best score.
 mkdir "$tmp/headless"
 cp -r "$(dirname "$exe")/bmp" "$tmp/headless/bmp"
-stop_by_ctrl_c headless 800 "$tmp/headless" "$tmp/headless/pref.dat" "$linux/pref.dat" --headless
+stop_run "ctrl-c headless" ctrl-c 800 "$tmp/headless" "$tmp/headless/pref.dat" "$linux/pref.dat" \
+    --headless
 
 # In a window, from a directory without pictures, stopped in the stage: the normal exit saves
 # the table in %APPDATA%\Rings, twenty scores of four bytes, all still 0 (a killed run saves
 # nothing).
-rm -rf "$roaming/Rings"
-mkdir "$tmp/window"
 head -c 80 /dev/zero >"$tmp/no_scores.dat"
-stop_by_ctrl_c window 200 "$tmp/window" "$roaming/Rings/pref.dat" "$tmp/no_scores.dat" \
-    --window --scale 1
+for how in ctrl-c logoff; do
+    rm -rf "$roaming/Rings" "$tmp/window"
+    mkdir "$tmp/window"
+    stop_run "$how in a window" "$how" 200 "$tmp/window" "$roaming/Rings/pref.dat" \
+        "$tmp/no_scores.dat" --window --scale 1
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1
 fi
-echo "PASS: windows console stop (Ctrl+C ends headless and windowed runs through the normal exit)"
+echo "PASS: windows stop events (Ctrl+C and a logoff end the runs through the normal exit)"
