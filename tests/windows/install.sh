@@ -11,6 +11,7 @@ native=$(realpath "$1")/run/rings
 setups=("$(dirname "$(realpath "$2")")"/windows/rings-*-setup.exe)
 setup=${setups[0]}
 source_dir=$(realpath "$3")
+source "$source_dir/tests/windows/lib/wine.sh"
 [ -f "$setup" ] || { echo "FAIL: no installer beside $2 (scripts/windows.sh makes it)"; exit 1; }
 command -v wine >/dev/null || { echo "SKIP: wine is missing (packages wine, wine64)"; exit 77; }
 export WINEDEBUG=-all
@@ -21,9 +22,6 @@ fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
-# A folder of the prefix as Windows names it, and where it is here.
-windows_folder() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
-unix_folder() { winepath -u "$(windows_folder "$1")" 2>/dev/null | sed 's:/$::'; }
 
 local_data=$(unix_folder LOCALAPPDATA)
 roaming=$(unix_folder APPDATA)

@@ -17,6 +17,7 @@
 set -u
 source_dir=$(realpath "$3")
 source "$source_dir/tests/e2e/lib/x_session.sh"
+source "$source_dir/tests/windows/lib/wine.sh"
 
 native=$(realpath "$1")/run/rings
 exe=$(realpath "$2")/run/rings.exe
@@ -30,11 +31,6 @@ export WINEDEBUG=-all
 tmp=$(mktemp -d)
 xvfb_pid=""
 console_pid=""
-# The window's run needs a Wine server started on this test's display.
-restart_wineserver() {
-    wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
-}
 cleanup() {
     stop "$console_pid"
     restart_wineserver
@@ -50,7 +46,7 @@ fail() {
 
 start_xvfb 1024x768x24 "$tmp/xvfb.log" || { echo "FAIL: Xvfb did not start"; exit 1; }
 restart_wineserver
-roaming=$(winepath -u "$(wine cmd /c echo '%APPDATA%' 2>/dev/null | tr -d '\r')" | sed 's:/$::')
+roaming=$(unix_folder APPDATA)
 [ -d "$roaming" ] || { echo "FAIL: no APPDATA in the prefix"; exit 1; }
 
 # Stage 0 cleared (seed 0, Fire held, one step down), then the result screen held on. A

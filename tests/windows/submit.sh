@@ -14,6 +14,7 @@
 set -u
 source_dir=$(realpath "$3")
 source "$source_dir/tests/e2e/lib/x_session.sh"
+source "$source_dir/tests/windows/lib/wine.sh"
 
 native_run=$(realpath "$1")/run
 exe=$(realpath "$2")/run/rings.exe
@@ -139,7 +140,7 @@ rings: --submit: cannot reach the board at $https_board: this build sends only t
     fail "https: $(cat "$work/windows/https.txt")"
 
 # Outside the classic layout: the proof and the token are in %APPDATA%\Rings.
-roaming=$(winepath -u "$(wine cmd /c echo '%APPDATA%' 2>/dev/null | tr -d '\r')" | sed 's:/$::')
+roaming=$(unix_folder APPDATA)
 rm -rf "$roaming/Rings"
 mkdir -p "$work/elsewhere" "$roaming/Rings/runs"
 cp "$work/windows/runs/stage-00.txt" "$work/windows/runs/stage-00.pref.dat" "$roaming/Rings/runs/"

@@ -15,6 +15,7 @@
 set -u
 source_dir=$(realpath "$3")
 source "$source_dir/tests/e2e/lib/x_session.sh"
+source "$source_dir/tests/windows/lib/wine.sh"
 
 native=$(realpath "$1")/run/rings
 exe=$(realpath "$2")/run/rings.exe
@@ -30,12 +31,6 @@ xvfb_pid=""
 wm_pid=""
 game_pid=""
 other_pid=""
-# Wine's desktop process belongs to its server and keeps the display the server's first program
-# had: this test gets a server of its own, and leaves none on a display that is going away.
-restart_wineserver() {
-    wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
-}
 cleanup() {
     stop "$game_pid"
     stop "$other_pid"
@@ -54,7 +49,7 @@ fail() {
 start_xvfb 1280x1024x24 "$tmp/xvfb.log" || { echo "FAIL: Xvfb did not start"; exit 1; }
 start_openbox "$tmp/openbox.log" || { echo "FAIL: openbox did not start"; exit 1; }
 restart_wineserver
-roaming=$(winepath -u "$(wine cmd /c echo '%APPDATA%' 2>/dev/null | tr -d '\r')" | sed 's:/$::')
+roaming=$(unix_folder APPDATA)
 [ -d "$roaming" ] || { echo "FAIL: no APPDATA in the prefix"; exit 1; }
 game_window() { xdotool search --name '^DirectDraw Window$' 2>/dev/null | head -n 1; }
 started() { grep -q 'first frame presented at' "$tmp/game.err"; }
