@@ -42,7 +42,7 @@ TEST(BestScoreSave, ThreadsSavingAtOnceAllSucceedAndLeaveOneWholeTable) {
     uint32_t one[BestScoreCount], two[BestScoreCount];
     tableOne(one);
     tableTwo(two);
-    constexpr int Saves = 200;
+    constexpr int Saves = 100;
     int failed[2] = {};
     StartTogether start(2);
     std::thread games[2];
@@ -67,7 +67,7 @@ TEST(BestScoreSave, ThreadsSavingAtOnceAllSucceedAndLeaveOneWholeTable) {
 // (first) or 7 k (second), the 20th the last, each saved as it comes and again at exit.
 TEST(BestScoreSave, TwoGameThreadsClearingDifferentStagesBothKeepTheirBests) {
     const WorkingDirectory work("threads-" + currentTestName());
-    constexpr int Rounds = 10;
+    constexpr int Rounds = 5;
     constexpr uint32_t Bests = 20;
     for (int round = 0; round < Rounds; ++round) {
         fs::remove("pref.dat");

@@ -51,7 +51,7 @@ roaming=$(unix_folder APPDATA)
 
 # Stage 0 cleared (seed 0, Fire held, one step down), then the result screen held on. A
 # snapshot marks the moment to stop: frame 800, past the result's first frame, headless; frame
-# 200, in the stage, in the window, whose frames take 30 ms each.
+# 100, in the stage, in the window, whose frames take 30 ms each.
 printf 'seed 0\n- x2\nF\n-\nF\nF x67\nDF x10\nF x648\n- x1000000\n' >"$tmp/clear_and_stay.txt"
 marked() { [ -s "$1/mark.bmp" ]; }
 
@@ -124,7 +124,7 @@ head -c 80 /dev/zero >"$tmp/no_scores.dat"
 for how in ctrl-c logoff; do
     rm -rf "$roaming/Rings" "$tmp/window"
     mkdir "$tmp/window"
-    stop_run "$how in a window" "$how" 200 "$tmp/window" "$roaming/Rings/pref.dat" \
+    stop_run "$how in a window" "$how" 100 "$tmp/window" "$roaming/Rings/pref.dat" \
         "$tmp/no_scores.dat" --window --scale 1
 done
 
