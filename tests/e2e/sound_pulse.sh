@@ -121,15 +121,20 @@ for i in 0 1; do
         fail "$name: the sound log differs from the headless run's"
     grep -q '^rings: no sound' "$work/stderr" && fail "$name: $(cat "$work/stderr")"
     echo "$name: $(grep '^rings: audio latency' "$work/stderr")"
+    broken=""
     if ! gaps=$("$checker" gaps "$work/out.raw"); then
         if [ "$(echo "$tone" | sed -n 's/.*dropouts \([0-9]*\).*/\1/p')" != 0 ]; then
             echo "SKIP: the server dropped out a plain client's tone too"
             unfit=1
+            broken=1
         else
             fail "$name: the sound drops out: $gaps"
         fi
     fi
     echo "$name: $(echo "$gaps" | tail -1)"
+    # A recording the server broke up no longer keeps time with the trace, so play would be
+    # measured as menus; it is judged only when it is whole.
+    [ -n "$broken" ] && continue
     loud=$("$meter" "$work/out.raw" "$work/trace.jsonl") || fail "$name: loudness: $loud"
     echo "$name: $(echo "$loud" | head -1)"
 done
