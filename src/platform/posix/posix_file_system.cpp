@@ -85,16 +85,6 @@ bool statusOfDescriptor(int fd, FileStatus& status) {
     return true;
 }
 
-bool isDirectory(const std::string& path) {
-    FileStatus status;
-    return statusOfPath(path, status) && status.kind == FileStatus::Kind::Directory;
-}
-
-bool isRegularFile(const std::string& path) {
-    FileStatus status;
-    return statusOfPath(path, status) && status.kind == FileStatus::Kind::Regular;
-}
-
 bool mayWriteFile(const std::string& path) {
     return ::access(path.c_str(), W_OK) == 0;
 }

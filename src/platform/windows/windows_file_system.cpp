@@ -160,16 +160,6 @@ bool statusOfDescriptor(int fd, FileStatus& status) {
     return statusOfHandle(handle, status);
 }
 
-bool isDirectory(const std::string& path) {
-    FileStatus status;
-    return statusOfPath(path, status) && status.kind == FileStatus::Kind::Directory;
-}
-
-bool isRegularFile(const std::string& path) {
-    FileStatus status;
-    return statusOfPath(path, status) && status.kind == FileStatus::Kind::Regular;
-}
-
 bool mayWriteFile(const std::string& path) {
     return openPath(path, GENERIC_WRITE, OPEN_EXISTING).valid();
 }
