@@ -11,17 +11,13 @@ native=$(realpath "$1")/run/rings
 setups=("$(dirname "$(realpath "$2")")"/windows/rings-*-setup.exe)
 setup=${setups[0]}
 source_dir=$(realpath "$3")
+source "$source_dir/tests/e2e/lib/checks.sh"
 source "$source_dir/tests/windows/lib/wine.sh"
 [ -f "$setup" ] || { echo "FAIL: no installer beside $2 (scripts/windows.sh makes it)"; exit 1; }
 command -v wine >/dev/null || { echo "SKIP: wine is missing (packages wine, wine64)"; exit 77; }
 export WINEDEBUG=-all
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 local_data=$(unix_folder LOCALAPPDATA)
 roaming=$(unix_folder APPDATA)

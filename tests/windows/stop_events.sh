@@ -17,6 +17,7 @@
 set -u
 source_dir=$(realpath "$3")
 source "$source_dir/tests/e2e/lib/x_session.sh"
+source "$source_dir/tests/e2e/lib/checks.sh"
 source "$source_dir/tests/windows/lib/wine.sh"
 
 native=$(realpath "$1")/run/rings
@@ -38,11 +39,6 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 start_xvfb 1024x768x24 "$tmp/xvfb.log" || { echo "FAIL: Xvfb did not start"; exit 1; }
 restart_wineserver

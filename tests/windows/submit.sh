@@ -14,6 +14,7 @@
 set -u
 source_dir=$(realpath "$3")
 source "$source_dir/tests/e2e/lib/x_session.sh"
+source "$source_dir/tests/e2e/lib/checks.sh"
 source "$source_dir/tests/windows/lib/wine.sh"
 
 native_run=$(realpath "$1")/run
@@ -31,11 +32,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # The board refuses to run as root; root runs it as nobody.
 as_board_user=()

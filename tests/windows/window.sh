@@ -15,6 +15,7 @@
 set -u
 source_dir=$(realpath "$3")
 source "$source_dir/tests/e2e/lib/x_session.sh"
+source "$source_dir/tests/e2e/lib/checks.sh"
 source "$source_dir/tests/windows/lib/wine.sh"
 
 native=$(realpath "$1")/run/rings
@@ -40,11 +41,6 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 start_xvfb 1280x1024x24 "$tmp/xvfb.log" || { echo "FAIL: Xvfb did not start"; exit 1; }
 start_openbox "$tmp/openbox.log" || { echo "FAIL: openbox did not start"; exit 1; }
